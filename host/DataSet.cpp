@@ -1,0 +1,416 @@
+#include "DataSet.h"
+
+#include <charconv>
+#include <cstddef>
+#include <istream>
+#include <locale>
+#include <ostream>
+#include <sstream>
+#include <utility>
+
+#include "PropertyTypes.h"
+#include "SerializableType.h"
+
+namespace vmr {
+
+namespace {
+
+typedef std::char_traits<char> Traits;
+
+bool isSpace(Traits::int_type c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// The next character after white space, left unread; eof at the end.
+Traits::int_type peekAfterSpace(std::istream &is) {
+  Traits::int_type c = is.peek();
+  while (isSpace(c)) {
+    is.get();
+    c = is.peek();
+  }
+  return c;
+}
+
+/// Consumes c, after white space, when it comes next.
+bool expect(std::istream &is, char c) {
+  if (peekAfterSpace(is) != Traits::to_int_type(c))
+    return false;
+  is.get();
+  return true;
+}
+
+/// The characters, after white space, up to the first that is none of
+/// `allowed` and no letter or digit, at most `limit` of them.
+std::string readToken(std::istream &is, const char *allowed, std::size_t limit) {
+  std::string token;
+  for (Traits::int_type c = peekAfterSpace(is); token.size() < limit; c = is.peek()) {
+    bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (c == Traits::eof() || !(alnum || Traits::find(allowed, Traits::length(allowed),
+                                                      Traits::to_char_type(c)) != nullptr))
+      break;
+    token.push_back(Traits::to_char_type(is.get()));
+  }
+  return token;
+}
+
+/// A number in the text std::to_chars writes; the whole token must be used.
+/// Its length is bounded only by the text, as for any other value.
+template <typename T>
+bool readNumber(std::istream &is, T &v) {
+  std::string token = readToken(is, "+-.", std::string::npos);
+  const char *end = token.data() + token.size();
+  T parsed;
+  std::from_chars_result r = std::from_chars(token.data(), end, parsed);
+  if (token.empty() || r.ec != std::errc() || r.ptr != end)
+    return false;
+  v = parsed;
+  return true;
+}
+
+template <typename T>
+void writeNumber(std::ostream &os, const T &v) {
+  char text[64];
+  std::to_chars_result r = std::to_chars(text, text + sizeof(text), v);
+  os.write(text, r.ptr - text);
+}
+
+/// Gives a stream the default format and the classic locale for the time of
+/// one read or write, then puts the caller's settings back.
+class DefaultFormat {
+public:
+  explicit DefaultFormat(std::ios &s)
+      : stream(s), flags(s.flags()), precision(s.precision()), width(s.width()),
+        fill(s.fill()), localeChanged(s.getloc() != std::locale::classic()) {
+    s.flags(std::ios_base::skipws | std::ios_base::dec);
+    s.precision(6);
+    s.width(0);
+    s.fill(' ');
+    if (localeChanged)
+      locale = s.imbue(std::locale::classic());
+  }
+  ~DefaultFormat() {
+    if (localeChanged)
+      stream.imbue(locale);
+    stream.fill(fill);
+    stream.width(width);
+    stream.precision(precision);
+    stream.flags(flags);
+  }
+  DefaultFormat(const DefaultFormat &) = delete;
+  DefaultFormat &operator=(const DefaultFormat &) = delete;
+
+private:
+  std::ios &stream;
+  std::ios_base::fmtflags flags;
+  std::streamsize precision;
+  std::streamsize width;
+  char fill;
+  bool localeChanged;
+  std::locale locale;
+};
+
+/// The longest type name is "integer-list"; a longer token is no type.
+const std::size_t TYPE_NAME_LIMIT = 16;
+
+} // namespace
+
+// The serialiser: the table of kinds, built from the alternatives of Value,
+// and the entry grammar over it.
+struct DataSet::Text {
+  struct KindEntry {
+    const char *name;
+    /// Reads one value of the kind into value; depth is that of the set
+    /// receiving the entry.
+    bool (*read)(std::istream &is, Value &value, unsigned int depth);
+    void (*write)(std::ostream &os, const Value &value);
+  };
+
+  /// Indexed like the alternatives of Value.
+  static const KindEntry *kinds();
+  static const KindEntry *findKind(const std::string &name);
+  static const KindEntry &kindOf(const Value &value) { return kinds()[value.index()]; }
+
+  static bool readEntries(std::istream &is, DataSet &set, unsigned int depth);
+  static bool readEntry(std::istream &is, DataSet &set, unsigned int depth);
+  static void writeEntries(std::ostream &os, const DataSet &set);
+
+  template <typename T>
+  static bool readValue(std::istream &is, Value &value, unsigned int depth);
+  template <typename T>
+  static void writeValue(std::ostream &os, const Value &value);
+  template <std::size_t... I>
+  static const KindEntry *table(std::index_sequence<I...>);
+};
+
+// --- the kinds ---
+
+template <>
+struct DataSet::Kind<std::string> {
+  static constexpr const char *name = "string";
+  static bool read(std::istream &is, std::string &v) { return StringType::read(is, v); }
+  static void write(std::ostream &os, const std::string &v) { StringType::write(os, v); }
+};
+
+template <>
+struct DataSet::Kind<bool> {
+  static constexpr const char *name = "boolean";
+  static bool read(std::istream &is, bool &v) { return BooleanType::read(is, v); }
+  static void write(std::ostream &os, const bool &v) { BooleanType::write(os, v); }
+};
+
+template <>
+struct DataSet::Kind<int> {
+  static constexpr const char *name = "integer";
+  static bool read(std::istream &is, int &v) { return IntegerType::read(is, v); }
+  static void write(std::ostream &os, const int &v) { IntegerType::write(os, v); }
+};
+
+// Decimal digits only: a sign is refused rather than wrapped round.
+template <>
+struct DataSet::Kind<unsigned int> {
+  static constexpr const char *name = "unsigned";
+  static bool read(std::istream &is, unsigned int &v) { return readNumber(is, v); }
+  static void write(std::ostream &os, const unsigned int &v) { writeNumber(os, v); }
+};
+
+template <>
+struct DataSet::Kind<std::int64_t> {
+  static constexpr const char *name = "long";
+  static bool read(std::istream &is, std::int64_t &v) { return readNumber(is, v); }
+  static void write(std::ostream &os, const std::int64_t &v) { writeNumber(os, v); }
+};
+
+template <>
+struct DataSet::Kind<double> {
+  static constexpr const char *name = "double";
+  static bool read(std::istream &is, double &v) { return DoubleType::read(is, v); }
+  static void write(std::ostream &os, const double &v) { DoubleType::write(os, v); }
+};
+
+// The shortest text that reads back to the same float, "nan" and "inf" too.
+template <>
+struct DataSet::Kind<float> {
+  static constexpr const char *name = "float";
+  static bool read(std::istream &is, float &v) { return readNumber(is, v); }
+  static void write(std::ostream &os, const float &v) { writeNumber(os, v); }
+};
+
+template <>
+struct DataSet::Kind<Color> {
+  static constexpr const char *name = "color";
+  static bool read(std::istream &is, Color &v) { return ColorType::read(is, v); }
+  static void write(std::ostream &os, const Color &v) { ColorType::write(os, v); }
+};
+
+template <>
+struct DataSet::Kind<Coord> {
+  static constexpr const char *name = "coord";
+  static bool read(std::istream &is, Coord &v) { return PointType::read(is, v); }
+  static void write(std::ostream &os, const Coord &v) { PointType::write(os, v); }
+};
+
+template <>
+struct DataSet::Kind<DataSet::Size> {
+  static constexpr const char *name = "size";
+  static bool read(std::istream &is, Size &v) { return SizeType::read(is, v.value); }
+  static void write(std::ostream &os, const Size &v) { SizeType::write(os, v.value); }
+};
+
+template <>
+struct DataSet::Kind<std::vector<std::string>> {
+  static constexpr const char *name = "string-list";
+  typedef std::vector<std::string> Type;
+  static bool read(std::istream &is, Type &v) { return StringVectorType::read(is, v); }
+  static void write(std::ostream &os, const Type &v) { StringVectorType::write(os, v); }
+};
+
+template <>
+struct DataSet::Kind<std::vector<int>> {
+  static constexpr const char *name = "integer-list";
+  typedef std::vector<int> Type;
+  static bool read(std::istream &is, Type &v) { return IntegerVectorType::readVector(is, v); }
+  static void write(std::ostream &os, const Type &v) { IntegerVectorType::writeVector(os, v); }
+};
+
+template <>
+struct DataSet::Kind<std::vector<double>> {
+  static constexpr const char *name = "double-list";
+  typedef std::vector<double> Type;
+  static bool read(std::istream &is, Type &v) { return DoubleVectorType::readVector(is, v); }
+  static void write(std::ostream &os, const Type &v) { DoubleVectorType::writeVector(os, v); }
+};
+
+// The entries themselves, closed by the ")" of the entry that holds them:
+// (dataset "view" (color "bg" (255,255,255,255))). Its reader alone takes the
+// depth: nesting is bounded so that no text drives the recursion deeper than
+// MAX_NESTING.
+template <>
+struct DataSet::Kind<DataSet::Nested> {
+  static constexpr const char *name = "dataset";
+  static bool read(std::istream &is, Nested &v, unsigned int depth) {
+    return depth < MAX_NESTING && Text::readEntries(is, v.get(), depth + 1);
+  }
+  static void write(std::ostream &os, const Nested &v) { Text::writeEntries(os, v.get()); }
+};
+
+// --- the table and the grammar ---
+
+template <typename T>
+bool DataSet::Text::readValue(std::istream &is, Value &value, unsigned int depth) {
+  T v{};
+  bool ok;
+  if constexpr (std::is_same<T, Nested>::value)
+    ok = Kind<T>::read(is, v, depth);
+  else
+    ok = Kind<T>::read(is, v);
+  if (ok)
+    value.emplace<T>(std::move(v));
+  return ok;
+}
+
+template <typename T>
+void DataSet::Text::writeValue(std::ostream &os, const Value &value) {
+  Kind<T>::write(os, std::get<T>(value));
+}
+
+template <std::size_t... I>
+const DataSet::Text::KindEntry *DataSet::Text::table(std::index_sequence<I...>) {
+  static const KindEntry entries[] = {
+      {Kind<std::variant_alternative_t<I, Value>>::name,
+       &readValue<std::variant_alternative_t<I, Value>>,
+       &writeValue<std::variant_alternative_t<I, Value>>}...};
+  return entries;
+}
+
+const DataSet::Text::KindEntry *DataSet::Text::kinds() {
+  static const KindEntry *all = table(std::make_index_sequence<std::variant_size<Value>::value>());
+  return all;
+}
+
+const DataSet::Text::KindEntry *DataSet::Text::findKind(const std::string &name) {
+  for (std::size_t i = 0; i < std::variant_size<Value>::value; ++i)
+    if (name == kinds()[i].name)
+      return &kinds()[i];
+  return nullptr;
+}
+
+bool DataSet::Text::readEntries(std::istream &is, DataSet &set, unsigned int depth) {
+  for (;;) {
+    Traits::int_type c = peekAfterSpace(is);
+    if (c == Traits::to_int_type(')'))
+      return true;
+    if (c != Traits::to_int_type('('))
+      return false;
+    is.get();
+    if (!readEntry(is, set, depth))
+      return false;
+  }
+}
+
+bool DataSet::Text::readEntry(std::istream &is, DataSet &set, unsigned int depth) {
+  const KindEntry *kind = findKind(readToken(is, "-", TYPE_NAME_LIMIT));
+  if (kind == nullptr)
+    return false;
+  std::string key;
+  if (!StringType::read(is, key))
+    return false;
+  // Read aside, so that a bad value leaves an existing entry as it was.
+  Value value;
+  if (!kind->read(is, value, depth) || !expect(is, ')'))
+    return false;
+  set.entries.insert_or_assign(std::move(key), std::move(value));
+  return true;
+}
+
+void DataSet::Text::writeEntries(std::ostream &os, const DataSet &set) {
+  for (const auto &entry : set.entries) {
+    const KindEntry &kind = kindOf(entry.second);
+    os.put('(');
+    os << kind.name;
+    os.put(' ');
+    StringType::write(os, entry.first);
+    os.put(' ');
+    kind.write(os, entry.second);
+    os.put(')');
+  }
+}
+
+// --- DataSet ---
+
+DataSet::Nested::Nested() : set(new DataSet()) {}
+DataSet::Nested::Nested(const DataSet &s) : set(new DataSet(s)) {}
+DataSet::Nested::Nested(const Nested &other) : set(new DataSet(*other.set)) {}
+DataSet::Nested::Nested(Nested &&other) noexcept : set(std::move(other.set)) {}
+DataSet::Nested &DataSet::Nested::operator=(const Nested &other) {
+  if (this != &other)
+    set.reset(new DataSet(*other.set));
+  return *this;
+}
+DataSet::Nested &DataSet::Nested::operator=(Nested &&other) noexcept {
+  set = std::move(other.set);
+  return *this;
+}
+DataSet::Nested::~Nested() {}
+
+DataSet::DataSet() {}
+DataSet::DataSet(const DataSet &other) : entries(other.entries) {}
+DataSet::DataSet(DataSet &&other) noexcept : entries(std::move(other.entries)) {}
+DataSet &DataSet::operator=(const DataSet &other) {
+  entries = other.entries;
+  return *this;
+}
+DataSet &DataSet::operator=(DataSet &&other) noexcept {
+  entries = std::move(other.entries);
+  return *this;
+}
+DataSet::~DataSet() {}
+
+bool DataSet::exist(const std::string &key) const { return entries.count(key) != 0; }
+
+void DataSet::set(const std::string &key, const char *value) { set(key, std::string(value)); }
+
+bool DataSet::remove(const std::string &key) { return entries.erase(key) != 0; }
+
+unsigned int DataSet::size() const { return static_cast<unsigned int>(entries.size()); }
+
+std::vector<std::string> DataSet::keys() const {
+  std::vector<std::string> result;
+  result.reserve(entries.size());
+  for (const auto &entry : entries)
+    result.push_back(entry.first);
+  return result;
+}
+
+std::string DataSet::typeName(const std::string &key) const {
+  auto it = entries.find(key);
+  return it == entries.end() ? std::string() : Text::kindOf(it->second).name;
+}
+
+std::string DataSet::valueText(const std::string &key) const {
+  auto it = entries.find(key);
+  if (it == entries.end())
+    return std::string();
+  if (const std::string *s = std::get_if<std::string>(&it->second))
+    return *s;
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  Text::kindOf(it->second).write(os, it->second);
+  return os.str();
+}
+
+void DataSet::write(std::ostream &os, const DataSet &set) {
+  DefaultFormat format(os);
+  Text::writeEntries(os, set);
+}
+
+bool DataSet::read(std::istream &is, DataSet &set) {
+  DefaultFormat format(is);
+  bool ok = Text::readEntries(is, set, 0);
+  if (!ok)
+    is.setstate(std::ios_base::failbit);
+  return ok;
+}
+
+bool operator==(const DataSet &a, const DataSet &b) { return a.entries == b.entries; }
+
+} // namespace vmr

@@ -1,0 +1,30 @@
+#include "ProgressReporter.h"
+
+namespace vmr {
+
+ProgressReporter::~ProgressReporter() {}
+
+void SilentProgressReporter::enablePreview(bool) {}
+std::string SilentProgressReporter::errorMessage() const { return lastError; }
+void SilentProgressReporter::reportError(const std::string &message) { lastError = message; }
+void SilentProgressReporter::setMessage(const std::string &) {}
+
+void RecordingProgressReporter::enablePreview(bool enable) {
+  recorded.push_back(enable ? "enablePreview(true)" : "enablePreview(false)");
+}
+
+std::string RecordingProgressReporter::errorMessage() const {
+  recorded.push_back("errorMessage()");
+  return lastError;
+}
+
+void RecordingProgressReporter::reportError(const std::string &message) {
+  recorded.push_back("reportError(" + message + ")");
+  lastError = message;
+}
+
+void RecordingProgressReporter::setMessage(const std::string &message) {
+  recorded.push_back("setMessage(" + message + ")");
+}
+
+} // namespace vmr

@@ -1,0 +1,56 @@
+#ifndef VEMRA_PROGRESSREPORTER_H
+#define VEMRA_PROGRESSREPORTER_H
+
+#include <string>
+#include <vector>
+
+namespace vmr {
+
+/// How a running plug-in talks to whoever watches it. The order of the
+/// virtual operations is part of the interface; keep it.
+class ProgressReporter {
+public:
+  virtual ~ProgressReporter();
+  /// Whether the host may show the graph while it is being built.
+  virtual void enablePreview(bool enable) = 0;
+  /// The last error reported; empty when none was.
+  virtual std::string errorMessage() const = 0;
+  virtual void reportError(const std::string &message) = 0;
+  /// What the plug-in is doing now.
+  virtual void setMessage(const std::string &message) = 0;
+};
+
+/// Shows nothing; keeps the last error so that errorMessage() answers it.
+class SilentProgressReporter : public ProgressReporter {
+public:
+  void enablePreview(bool enable) override;
+  std::string errorMessage() const override;
+  void reportError(const std::string &message) override;
+  void setMessage(const std::string &message) override;
+
+private:
+  std::string lastError;
+};
+
+/// Records every call, queries included, as one text each, in call order:
+/// "enablePreview(true)", "enablePreview(false)", "errorMessage()",
+/// "reportError(<message>)", "setMessage(<message>)". Otherwise behaves as
+/// the silent reporter.
+class RecordingProgressReporter : public ProgressReporter {
+public:
+  void enablePreview(bool enable) override;
+  std::string errorMessage() const override;
+  void reportError(const std::string &message) override;
+  void setMessage(const std::string &message) override;
+
+  const std::vector<std::string> &calls() const { return recorded; }
+  void clear() { recorded.clear(); }
+
+private:
+  mutable std::vector<std::string> recorded;
+  std::string lastError;
+};
+
+} // namespace vmr
+
+#endif

@@ -1,0 +1,117 @@
+#ifndef VEMRA_MUTABLECONTAINER_H
+#define VEMRA_MUTABLECONTAINER_H
+
+#include <climits>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+#include "IteratorValue.h"
+#include "StoredType.h"
+
+namespace vmr {
+
+/// Maps element ids (0 to 4294967294) to values of type TYPE. Every id holds
+/// one shared default until it is given another value.
+///
+/// Values live in one of two forms, chosen by how densely the ids in use fill
+/// their range:
+/// - the vector state: a double-ended array with one slot per id from minId
+///   to maxId; slots of ids holding the default contain defaultStored itself
+///   (for heap-stored types the very same pointer, shared and never freed
+///   through a slot);
+/// - the hash state: a map holding only the ids whose value differs from the
+///   default.
+/// Reads answer the same in both; only memory use and the order of
+/// enumeration differ. Before each store of a non-default value, compress()
+/// weighs the number of values against the range they span and switches
+/// form when the other one pays. The two thresholds are 1.5 apart and ranges
+/// of at most 10 ids never switch, so a container does not flip-flop. Stored
+/// values move between the forms without being copied, so the references
+/// handed out for strings and lists stay valid across a switch; they die when
+/// their id is given another value, on setAll, or with the container.
+///
+/// The owner constructs the container and calls setAll with its default
+/// first. No container may be changed while an iterator over it is alive.
+///
+/// A state that is neither VECT_STATE nor HASH_STATE can only come from a
+/// bug: each operation that meets one writes its signature followed by
+/// "unexpected state value (serious bug)" to error() and carries on, reading
+/// the default and storing nothing.
+template <typename TYPE>
+class MutableContainer {
+public:
+  MutableContainer();
+  ~MutableContainer();
+  MutableContainer(const MutableContainer &) = delete;
+  MutableContainer &operator=(const MutableContainer &) = delete;
+
+  /// Gives id the value; a value equal to the default (under the type's own
+  /// equality) erases it. The id 4294967295 names no element and is ignored:
+  /// storing at it would clash with the no-id marker of minId and maxId.
+  void set(const unsigned int id, const TYPE &value);
+  /// Makes value the default of every id and drops every stored value.
+  void setAll(const TYPE &value);
+  /// The id's value, or the default. For heap-stored types a reference into
+  /// the container.
+  typename StoredType<TYPE>::ReturnedConstValue get(const unsigned int id) const;
+  /// The same, with notDefault telling whether the id holds a value of its own.
+  typename StoredType<TYPE>::ReturnedValue get(const unsigned int id, bool &notDefault) const;
+  /// A new iterator, owned by the caller, over the held ids whose value equals
+  /// value (wantEqual true) or differs from it (false). Null when asked for
+  /// the ids equal to the default. In the vector state every id of the range
+  /// is considered, default slots included; in the hash state only the ids
+  /// with an entry. (default, false) yields exactly the non-default ids.
+  IteratorValue *findAllValues(const TYPE &value, bool wantEqual) const;
+  /// The number of ids holding a value other than the default.
+  unsigned int countNonDefault() const { return nonDefaultCount; }
+
+  enum State { VECT_STATE = 0, HASH_STATE = 1 };
+
+protected:
+  typedef StoredType<TYPE> Storage;
+  typedef typename Storage::Stored Stored;
+  typedef std::deque<Stored> Slots;
+  typedef std::unordered_map<unsigned int, Stored> Table;
+
+  // The state and the internal operations are protected rather than private
+  // so that a derived inspector can look at, drive, and in tests upset them.
+  std::unique_ptr<Slots> vectValues;
+  std::unique_ptr<Table> hashValues;
+  /// Vector state: the ids of the first and last slot, 4294967295 while the
+  /// array is empty. Hash state: the lowest and highest id stored since the
+  /// switch (4294967295 and 0 if none). Erasing lowers or raises neither.
+  unsigned int minId;
+  unsigned int maxId;
+  Stored defaultStored;
+  int state;
+  unsigned int nonDefaultCount;
+  double vectDensity;
+  bool inCompress;
+
+  /// Decides on a switch of form for a store that will make the range
+  /// min..max, count being the number of values before it.
+  void compress(unsigned int min, unsigned int max, unsigned int count);
+  /// Vector state only: stores at id, growing the array at either end with
+  /// default slots. The container takes ownership of value.
+  void vectset(const unsigned int id, Stored value);
+  void vecttohash();
+  void hashtovect();
+
+private:
+  void eraseFromVect(const unsigned int id);
+  void eraseFromHash(const unsigned int id);
+  void storeInHash(const unsigned int id, Stored value);
+  /// Disposes every owned value of whichever form exists and frees the map;
+  /// the array, if any, is left empty.
+  void releaseValues();
+  bool isDefaultSlot(const Stored &slot) const { return slot == defaultStored; }
+  bool hasValidState() const { return state == VECT_STATE || state == HASH_STATE; }
+  static void reportBadState(const char *signature);
+};
+
+} // namespace vmr
+
+#include "cxx/MutableContainer.cxx"
+
+#endif

@@ -1,0 +1,69 @@
+#ifndef VEMRA_STOREDTYPE_H
+#define VEMRA_STOREDTYPE_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vmr {
+
+/// How a value of type T is held inside a MutableContainer.
+///
+/// Small values (bool, Color, numbers, coordinates, pointers) are held by
+/// value: `Stored` is T itself and reads hand out copies. Strings and lists
+/// are held as an owned heap copy (see HeapStoredType below), so that the
+/// container can move them between its two forms without copying and can
+/// hand out read-only references that stay put.
+///
+/// Every kind gives:
+/// - `Stored`: the form kept in a slot or a map entry;
+/// - `ReturnedConstValue` / `ReturnedValue`: the results of the two `get`s;
+/// - `storeCopy(v)`: a new stored form holding v, owned by the caller;
+/// - `dispose(s)`: releases a stored form made by storeCopy;
+/// - `sameAs(s, v)`: whether the stored value equals v under T's equality;
+/// - `valueOf(s)`: the stored value;
+/// - `density`: the share of a range of ids that must hold values for the
+///   array form to pay: s / (12 + s), s being the byte size of a slot, with
+///   heap-stored types counted as a 4-byte handle.
+template <typename T>
+struct StoredType {
+  typedef T Stored;
+  typedef T ReturnedConstValue;
+  typedef T ReturnedValue;
+
+  static constexpr double density = sizeof(T) / (12.0 + sizeof(T));
+
+  static Stored storeCopy(const T &value) { return value; }
+  static void dispose(const Stored &) {}
+  static bool sameAs(const Stored &stored, const T &value) { return stored == value; }
+  static ReturnedConstValue valueOf(const Stored &stored) { return stored; }
+};
+
+/// The heap-stored kind: a slot holds an owning pointer to its own copy, and
+/// reads return a reference to that copy.
+template <typename T>
+struct HeapStoredType {
+  typedef T *Stored;
+  typedef const T &ReturnedConstValue;
+  typedef const T &ReturnedValue;
+
+  static constexpr double density = 0.25;
+
+  static Stored storeCopy(const T &value) { return new T(value); }
+  static void dispose(Stored stored) { delete stored; }
+  static bool sameAs(const Stored stored, const T &value) { return *stored == value; }
+  static ReturnedConstValue valueOf(const Stored stored) { return *stored; }
+};
+
+template <>
+struct StoredType<std::string> : HeapStoredType<std::string> {};
+
+template <typename U, typename Alloc>
+struct StoredType<std::vector<U, Alloc>> : HeapStoredType<std::vector<U, Alloc>> {};
+
+template <typename U, typename Compare, typename Alloc>
+struct StoredType<std::set<U, Compare, Alloc>> : HeapStoredType<std::set<U, Compare, Alloc>> {};
+
+} // namespace vmr
+
+#endif

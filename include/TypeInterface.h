@@ -1,0 +1,89 @@
+#ifndef VEMRA_TYPEINTERFACE_H
+#define VEMRA_TYPEINTERFACE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <locale>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+namespace vmr {
+
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "binary forms are written as memory images: a little-endian host is required"
+#endif
+
+/// The base of every type class: a class of static operations that gives a
+/// value type its default, its text form and its binary form. Type classes
+/// derive from it and provide the operations that apply to them; the ones
+/// declared here without a body only name the shape that derived classes
+/// follow, and a call to one that no derived class provides does not link.
+template <typename T>
+struct TypeInterface {
+  typedef T RealType;
+
+  static RealType undefinedValue() { return T(); }
+  static RealType defaultValue() { return T(); }
+  /// Bytes of one value in binary form, 0 when that varies with the value.
+  static unsigned int valueSize() { return sizeof(T); }
+
+  /// Text form on a stream; read consumes exactly one value's text and
+  /// leaves the stream failed when it cannot read one.
+  static void write(std::ostream &os, const RealType &v);
+  static bool read(std::istream &is, RealType &v);
+  /// Binary form on a stream; readb fails when the stream fails during it.
+  static void writeb(std::ostream &os, const RealType &v);
+  static bool readb(std::istream &is, RealType &v);
+  /// Text form as a string.
+  static std::string toString(const RealType &v);
+  static bool fromString(RealType &v, const std::string &s);
+};
+
+/// TypeClass::read over a fresh input string stream on a copy of s, in the
+/// classic locale; its result as is.
+template <typename TypeClass>
+bool readFromString(typename TypeClass::RealType &v, const std::string &s) {
+  std::istringstream is(s);
+  is.imbue(std::locale::classic());
+  return TypeClass::read(is, v);
+}
+
+/// The text TypeClass::write gives on a fresh output string stream in the
+/// classic locale.
+template <typename TypeClass>
+std::string writeToString(const typename TypeClass::RealType &v) {
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  TypeClass::write(os, v);
+  return os.str();
+}
+
+/// The memory image of a plain value, which on this host is its
+/// little-endian binary form.
+template <typename T>
+void writeRaw(std::ostream &os, const T &v) {
+  static_assert(std::is_trivially_copyable<T>::value, "only plain values have a memory image");
+  os.write(reinterpret_cast<const char *>(&v), sizeof(T));
+}
+
+/// Reads a plain value's memory image; v changes only when all of it arrived.
+template <typename T>
+bool readRaw(std::istream &is, T &v) {
+  static_assert(std::is_trivially_copyable<T>::value, "only plain values have a memory image");
+  T read = T();
+  if (!is.read(reinterpret_cast<char *>(&read), sizeof(T)))
+    return false;
+  v = read;
+  return true;
+}
+
+/// The largest block a binary reader takes from a stream in one step, so that
+/// a count or length is only ever backed by bytes that actually arrived.
+constexpr std::size_t READ_CHUNK_BYTES = 64 * 1024;
+
+} // namespace vmr
+
+#endif

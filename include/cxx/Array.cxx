@@ -1,0 +1,53 @@
+// Bodies of Array.h; included from there only.
+
+#include <cstdint>
+
+namespace vmr {
+
+/// White space as the classic locale knows it.
+inline bool isClassicSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// The next character that is not white space, by formatted extraction (which
+/// skips white space itself unless the stream was told not to). False when the
+/// stream fails first.
+inline bool readNonSpace(std::istream &is, char &c) {
+  while (is >> c) {
+    if (!isClassicSpace(c))
+      return true;
+  }
+  return false;
+}
+
+inline std::istream &operator>>(std::istream &is, Array<float, 3> &a) {
+  // The position is kept as a 32-bit offset, as the format's readers always did.
+  const std::int32_t start = static_cast<std::int32_t>(is.tellg());
+  is.clear();
+  auto fail = [&is, start]() -> std::istream & {
+    is.seekg(start);
+    is.setstate(std::ios::failbit);
+    return is;
+  };
+  char c = 0;
+  if (!readNonSpace(is, c) || c != '(')
+    return fail();
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (i > 0 && (!readNonSpace(is, c) || c != ','))
+      return fail();
+    if (readNonSpace(is, c))
+      is.unget();
+    if (!(is >> a[i]))
+      return fail();
+  }
+  if (!readNonSpace(is, c) || c != ')')
+    return fail();
+  return is;
+}
+
+inline std::ostream &operator<<(std::ostream &os, const Array<float, 3> &a) {
+  return os << '(' << static_cast<double>(a[0]) << ',' << static_cast<double>(a[1]) << ','
+            << static_cast<double>(a[2]) << ')';
+}
+
+} // namespace vmr

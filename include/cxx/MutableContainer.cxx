@@ -1,0 +1,274 @@
+// Template bodies of MutableContainer; included by MutableContainer.h.
+
+#include <algorithm>
+#include <ostream>
+
+#include "Log.h"
+
+namespace vmr {
+
+template <typename TYPE>
+MutableContainer<TYPE>::MutableContainer()
+    : vectValues(new Slots()), hashValues(), minId(UINT_MAX), maxId(UINT_MAX),
+      defaultStored(Storage::storeCopy(TYPE())), state(VECT_STATE), nonDefaultCount(0),
+      vectDensity(Storage::density), inCompress(false) {}
+
+template <typename TYPE>
+MutableContainer<TYPE>::~MutableContainer() {
+  if (!hasValidState())
+    reportBadState(__PRETTY_FUNCTION__);
+  // Whatever the state says, the owned values are found through the form
+  // that actually exists.
+  releaseValues();
+  Storage::dispose(defaultStored);
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::reportBadState(const char *signature) {
+  vmr::error() << signature << "unexpected state value (serious bug)" << std::endl;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::releaseValues() {
+  if (vectValues) {
+    for (const Stored &slot : *vectValues)
+      if (!isDefaultSlot(slot))
+        Storage::dispose(slot);
+    vectValues->clear();
+  }
+  if (hashValues) {
+    for (const auto &entry : *hashValues)
+      Storage::dispose(entry.second);
+    hashValues.reset();
+  }
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::setAll(const TYPE &value) {
+  if (!hasValidState())
+    reportBadState(__PRETTY_FUNCTION__);
+  releaseValues();
+  if (!vectValues)
+    vectValues.reset(new Slots());
+  Storage::dispose(defaultStored);
+  defaultStored = Storage::storeCopy(value);
+  state = VECT_STATE;
+  minId = maxId = UINT_MAX;
+  nonDefaultCount = 0;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::set(const unsigned int id, const TYPE &value) {
+  if (id == UINT_MAX)
+    return;
+  const bool isDefault = Storage::sameAs(defaultStored, value);
+  if (!inCompress && !isDefault) {
+    inCompress = true;
+    compress(std::min(minId, id), std::max(maxId, id), nonDefaultCount);
+    inCompress = false;
+  }
+  switch (state) {
+  case VECT_STATE:
+    if (isDefault)
+      eraseFromVect(id);
+    else
+      vectset(id, Storage::storeCopy(value));
+    break;
+  case HASH_STATE:
+    if (isDefault)
+      eraseFromHash(id);
+    else
+      storeInHash(id, Storage::storeCopy(value));
+    break;
+  default:
+    reportBadState(__PRETTY_FUNCTION__);
+  }
+}
+
+// An erase never shrinks the array nor moves minId/maxId: the next store
+// re-evaluates the form anyway.
+template <typename TYPE>
+void MutableContainer<TYPE>::eraseFromVect(const unsigned int id) {
+  if (minId == UINT_MAX || id < minId || id > maxId)
+    return;
+  Stored &slot = (*vectValues)[id - minId];
+  if (isDefaultSlot(slot))
+    return;
+  const Stored old = slot;
+  slot = defaultStored;
+  Storage::dispose(old);
+  --nonDefaultCount;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::eraseFromHash(const unsigned int id) {
+  const typename Table::iterator entry = hashValues->find(id);
+  if (entry == hashValues->end())
+    return;
+  Storage::dispose(entry->second);
+  hashValues->erase(entry);
+  --nonDefaultCount;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::storeInHash(const unsigned int id, Stored value) {
+  const auto inserted = hashValues->emplace(id, value);
+  if (inserted.second) {
+    ++nonDefaultCount;
+  } else {
+    Storage::dispose(inserted.first->second);
+    inserted.first->second = value;
+  }
+  maxId = std::max(maxId, id);
+  minId = std::min(minId, id);
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max, unsigned int count) {
+  // An empty array (max is the no-id marker) or a range of at most 10 ids
+  // is never worth a switch.
+  if (max == UINT_MAX || max - min < 10)
+    return;
+  const double limit = vectDensity * (max - min + 1.0);
+  switch (state) {
+  case VECT_STATE:
+    if (limit > count)
+      vecttohash();
+    break;
+  case HASH_STATE:
+    if (count > limit * 1.5)
+      hashtovect();
+    break;
+  default:
+    reportBadState(__PRETTY_FUNCTION__);
+  }
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::vectset(const unsigned int id, Stored value) {
+  if (minId == UINT_MAX) {
+    minId = maxId = id;
+    vectValues->push_back(value);
+    ++nonDefaultCount;
+    return;
+  }
+  if (maxId < id) {
+    vectValues->insert(vectValues->end(), id - maxId, defaultStored);
+    maxId = id;
+  }
+  if (id < minId) {
+    vectValues->insert(vectValues->begin(), minId - id, defaultStored);
+    minId = id;
+  }
+  Stored &slot = (*vectValues)[id - minId];
+  const Stored old = slot;
+  slot = value;
+  if (isDefaultSlot(old))
+    ++nonDefaultCount;
+  else
+    Storage::dispose(old);
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::vecttohash() {
+  hashValues.reset(new Table(nonDefaultCount));
+  nonDefaultCount = 0;
+  unsigned int newMin = UINT_MAX;
+  unsigned int newMax = 0;
+  // Set ids never reach 4294967295, so the running id cannot wrap.
+  unsigned int id = minId;
+  for (const Stored &slot : *vectValues) {
+    if (!isDefaultSlot(slot)) {
+      hashValues->emplace(id, slot);
+      ++nonDefaultCount;
+      newMin = std::min(newMin, id);
+      newMax = std::max(newMax, id);
+    }
+    ++id;
+  }
+  minId = newMin;
+  maxId = newMax;
+  vectValues.reset();
+  state = HASH_STATE;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::hashtovect() {
+  vectValues.reset(new Slots());
+  minId = maxId = UINT_MAX;
+  nonDefaultCount = 0;
+  state = VECT_STATE;
+  // vectset grows the array at either end, so the map's order does not
+  // matter.
+  for (const auto &entry : *hashValues)
+    if (!isDefaultSlot(entry.second))
+      vectset(entry.first, entry.second);
+  hashValues.reset();
+}
+
+template <typename TYPE>
+typename StoredType<TYPE>::ReturnedConstValue
+MutableContainer<TYPE>::get(const unsigned int id) const {
+  if (maxId == UINT_MAX)
+    return Storage::valueOf(defaultStored);
+  switch (state) {
+  case VECT_STATE:
+    if (minId <= id && id <= maxId)
+      return Storage::valueOf((*vectValues)[id - minId]);
+    return Storage::valueOf(defaultStored);
+  case HASH_STATE: {
+    const typename Table::const_iterator entry = hashValues->find(id);
+    if (entry != hashValues->end())
+      return Storage::valueOf(entry->second);
+    return Storage::valueOf(defaultStored);
+  }
+  default:
+    reportBadState(__PRETTY_FUNCTION__);
+    return Storage::valueOf(defaultStored);
+  }
+}
+
+template <typename TYPE>
+typename StoredType<TYPE>::ReturnedValue
+MutableContainer<TYPE>::get(const unsigned int id, bool &notDefault) const {
+  notDefault = false;
+  if (maxId == UINT_MAX)
+    return Storage::valueOf(defaultStored);
+  switch (state) {
+  case VECT_STATE:
+    if (minId <= id && id <= maxId) {
+      const Stored &slot = (*vectValues)[id - minId];
+      notDefault = !isDefaultSlot(slot);
+      return Storage::valueOf(slot);
+    }
+    return Storage::valueOf(defaultStored);
+  case HASH_STATE: {
+    const typename Table::const_iterator entry = hashValues->find(id);
+    if (entry != hashValues->end()) {
+      notDefault = true;
+      return Storage::valueOf(entry->second);
+    }
+    return Storage::valueOf(defaultStored);
+  }
+  default:
+    reportBadState(__PRETTY_FUNCTION__);
+    return Storage::valueOf(defaultStored);
+  }
+}
+
+template <typename TYPE>
+IteratorValue *MutableContainer<TYPE>::findAllValues(const TYPE &value, bool wantEqual) const {
+  if (wantEqual && Storage::sameAs(defaultStored, value))
+    return nullptr;
+  switch (state) {
+  case VECT_STATE:
+    return new IteratorVect<TYPE>(value, wantEqual, vectValues.get(), minId);
+  case HASH_STATE:
+    return new IteratorHash<TYPE>(value, wantEqual, hashValues.get());
+  default:
+    reportBadState(__PRETTY_FUNCTION__);
+    return nullptr;
+  }
+}
+
+} // namespace vmr

@@ -1,0 +1,483 @@
+#include "DataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using vmr::Color;
+using vmr::Coord;
+using vmr::DataSet;
+
+namespace {
+
+DataSet nestedSample() {
+  DataSet inner;
+  inner.set("i", 1);
+  inner.set("s", "x");
+  return inner;
+}
+
+// One sample per value kind: the value, its kind's name, its text as
+// valueText gives it and as write writes it inside an entry.
+template <typename T>
+struct Case;
+
+template <>
+struct Case<std::string> {
+  static std::string value() { return "a \"q\" \\ \xC3\xA9"; }
+  static constexpr const char *type = "string";
+  static constexpr const char *text = "a \"q\" \\ \xC3\xA9";
+  static constexpr const char *written = "\"a \\\"q\\\" \\\\ \xC3\xA9\"";
+};
+template <>
+struct Case<bool> {
+  static bool value() { return true; }
+  static constexpr const char *type = "boolean";
+  static constexpr const char *text = "true";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<int> {
+  static int value() { return std::numeric_limits<int>::min(); }
+  static constexpr const char *type = "integer";
+  static constexpr const char *text = "-2147483648";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<unsigned int> {
+  static unsigned int value() { return 4294967295u; }
+  static constexpr const char *type = "unsigned";
+  static constexpr const char *text = "4294967295";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<std::int64_t> {
+  static std::int64_t value() { return std::numeric_limits<std::int64_t>::min(); }
+  static constexpr const char *type = "long";
+  static constexpr const char *text = "-9223372036854775808";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<double> {
+  static double value() { return 0.1; }
+  static constexpr const char *type = "double";
+  static constexpr const char *text = "0.1";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<float> {
+  static float value() { return 0.1f; }
+  static constexpr const char *type = "float";
+  static constexpr const char *text = "0.1";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<Color> {
+  static Color value() { return Color(1, 2, 3, 4); }
+  static constexpr const char *type = "color";
+  static constexpr const char *text = "(1,2,3,4)";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<Coord> {
+  static Coord value() { return Coord(1.5f, -2.f, 0.25f); }
+  static constexpr const char *type = "coord";
+  static constexpr const char *text = "(1.5,-2,0.25)";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<DataSet::Size> {
+  static DataSet::Size value() { return DataSet::Size{Coord(1.f, 2.f, 3.f)}; }
+  static constexpr const char *type = "size";
+  static constexpr const char *text = "(1,2,3)";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<std::vector<std::string>> {
+  static std::vector<std::string> value() { return {"a", "b\"c"}; }
+  static constexpr const char *type = "string-list";
+  static constexpr const char *text = "(\"a\", \"b\\\"c\")";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<std::vector<int>> {
+  static std::vector<int> value() { return {1, -2}; }
+  static constexpr const char *type = "integer-list";
+  static constexpr const char *text = "(1, -2)";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<std::vector<double>> {
+  static std::vector<double> value() { return {0.5, 1e300}; }
+  static constexpr const char *type = "double-list";
+  static constexpr const char *text = "(0.5, 1e+300)";
+  static constexpr const char *written = text;
+};
+template <>
+struct Case<DataSet> {
+  static DataSet value() { return nestedSample(); }
+  static constexpr const char *type = "dataset";
+  static constexpr const char *text = "(integer \"i\" 1)(string \"s\" \"x\")";
+  static constexpr const char *written = text;
+};
+
+typedef std::tuple<std::string, bool, int, unsigned int, std::int64_t, double, float, Color, Coord,
+                   DataSet::Size, std::vector<std::string>, std::vector<int>, std::vector<double>,
+                   DataSet>
+    AllValueTypes;
+
+template <typename Tuple>
+struct ToTestTypes;
+template <typename... T>
+struct ToTestTypes<std::tuple<T...>> {
+  typedef ::testing::Types<T...> type;
+};
+
+template <typename F, typename... T>
+void forEachValueType(F f, std::tuple<T...> *) {
+  (f(static_cast<T *>(nullptr)), ...);
+}
+
+std::string written(const DataSet &set) {
+  std::ostringstream os;
+  DataSet::write(os, set);
+  return os.str();
+}
+
+/// Reads text with DataSet::read into set; the result and what was left.
+struct ReadResult {
+  bool ok;
+  bool failed;
+  std::string rest;
+};
+ReadResult readText(const std::string &text, DataSet &set) {
+  std::istringstream is(text);
+  bool ok = DataSet::read(is, set);
+  bool failed = is.fail();
+  is.clear();
+  std::string rest((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+  return {ok, failed, rest};
+}
+
+template <typename T>
+class DataSetValueTest : public ::testing::Test {};
+TYPED_TEST_SUITE(DataSetValueTest, ToTestTypes<AllValueTypes>::type);
+
+TYPED_TEST(DataSetValueTest, SetGetTypeNameAndText) {
+  typedef Case<TypeParam> C;
+  DataSet set;
+  set.set("k", C::value());
+  EXPECT_TRUE(set.exist("k"));
+  TypeParam got{};
+  ASSERT_TRUE(set.get("k", got));
+  EXPECT_EQ(got, C::value());
+  EXPECT_EQ(set.typeName("k"), C::type);
+  EXPECT_EQ(set.valueText("k"), C::text);
+  EXPECT_EQ(written(set), std::string("(") + C::type + " \"k\" " + C::written + ")");
+}
+
+TYPED_TEST(DataSetValueTest, WriteThenReadGivesTheSameValue) {
+  DataSet set;
+  set.set("k", Case<TypeParam>::value());
+  DataSet back;
+  ReadResult r = readText(written(set) + ")", back);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.rest, ")");
+  TypeParam got{};
+  ASSERT_TRUE(back.get("k", got));
+  EXPECT_EQ(got, Case<TypeParam>::value());
+  EXPECT_EQ(back.typeName("k"), Case<TypeParam>::type);
+}
+
+// Kinds that share a C++ representation (coord and size, the integer widths)
+// must still refuse each other.
+TYPED_TEST(DataSetValueTest, GetRefusesEveryOtherKindAndLeavesTheValue) {
+  forEachValueType(
+      [](auto *other) {
+        typedef std::remove_pointer_t<decltype(other)> Other;
+        if constexpr (!std::is_same<Other, TypeParam>::value) {
+          DataSet set;
+          set.set("k", Case<Other>::value());
+          TypeParam got = Case<TypeParam>::value();
+          EXPECT_FALSE(set.get("k", got)) << "holding a " << Case<Other>::type;
+          EXPECT_EQ(got, Case<TypeParam>::value());
+        }
+      },
+      static_cast<AllValueTypes *>(nullptr));
+}
+
+TEST(DataSet, AbsentKey) {
+  DataSet set;
+  int v = 5;
+  EXPECT_FALSE(set.exist("k"));
+  EXPECT_FALSE(set.get("k", v));
+  EXPECT_EQ(v, 5);
+  EXPECT_FALSE(set.remove("k"));
+  EXPECT_EQ(set.typeName("k"), "");
+  EXPECT_EQ(set.valueText("k"), "");
+}
+
+TEST(DataSet, SetReplacesRemoveDeletesKeysAreOrdered) {
+  DataSet set;
+  set.set("b", 1);
+  set.set("a", 2u);
+  set.set("\xC3\xA9", true); // above every ASCII key: bytes compare unsigned
+  set.set("b", "now a string");
+  EXPECT_EQ(set.size(), 3u);
+  EXPECT_EQ(set.keys(), (std::vector<std::string>{"a", "b", "\xC3\xA9"}));
+  EXPECT_EQ(set.typeName("b"), "string");
+  EXPECT_TRUE(set.remove("a"));
+  EXPECT_FALSE(set.exist("a"));
+  EXPECT_EQ(set.keys(), (std::vector<std::string>{"b", "\xC3\xA9"}));
+}
+
+TEST(DataSet, NestedSetsAreCopiedDeeply) {
+  DataSet inner = nestedSample();
+  DataSet outer;
+  outer.set("in", inner);
+  inner.set("i", 2);
+  DataSet copy = outer;
+  DataSet got;
+  ASSERT_TRUE(copy.get("in", got));
+  EXPECT_EQ(got, nestedSample());
+}
+
+TEST(DataSet, WriteThenReadNestedSets) {
+  DataSet leaf;
+  leaf.set("c", Color(9, 8, 7, 6));
+  leaf.set("l", std::vector<int>{});
+  DataSet middle;
+  middle.set("leaf", leaf);
+  middle.set("empty", DataSet());
+  middle.set("x", 1.5);
+  DataSet top;
+  top.set("middle", middle);
+  top.set("s", "top");
+  DataSet back;
+  ASSERT_TRUE(readText(written(top) + ")", back).ok);
+  EXPECT_EQ(back, top);
+  EXPECT_EQ(written(back), written(top));
+}
+
+TEST(DataSet, ReadsTheDocumentedExampleExactly) {
+  const std::string text = "(string \"name\" \"Les Mis\\\"\xC3\xA9rables\")(integer \"year\" 1862)"
+                           "(dataset \"view\" (color \"bg\" (255,255,255,255)))";
+  DataSet set;
+  ReadResult r = readText(text + ")", set);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.rest, ")");
+  std::string name;
+  int year = 0;
+  DataSet view;
+  Color bg;
+  ASSERT_TRUE(set.get("name", name));
+  EXPECT_EQ(name, "Les Mis\"\xC3\xA9rables");
+  ASSERT_TRUE(set.get("year", year));
+  EXPECT_EQ(year, 1862);
+  ASSERT_TRUE(set.get("view", view));
+  ASSERT_TRUE(view.get("bg", bg));
+  EXPECT_EQ(bg, Color(255, 255, 255, 255));
+  EXPECT_EQ(set.size(), 3u);
+  EXPECT_EQ(view.size(), 1u);
+  // Written back in key order.
+  EXPECT_EQ(written(set), "(string \"name\" \"Les Mis\\\"\xC3\xA9rables\")"
+                          "(dataset \"view\" (color \"bg\" (255,255,255,255)))"
+                          "(integer \"year\" 1862)");
+}
+
+TEST(DataSet, ReadStopsBeforeTheClosingParenthesis) {
+  struct Row {
+    const char *text;
+    unsigned int entries;
+  } rows[] = {
+      {")rest", 0},
+      {" \t\n)rest", 0},
+      {"(integer \"a\" 1))rest", 1},
+      {" ( integer\t\"a\"\n1 ) \r\n( boolean \"b\" TRUE ) )rest", 2},
+      {"(dataset \"d\" ) )rest", 1},
+      {"(dataset \"d\" (integer \"i\" 1) ( string \"s\" \"\" ) ))rest", 1},
+  };
+  for (const Row &row : rows) {
+    DataSet set;
+    ReadResult r = readText(row.text, set);
+    EXPECT_TRUE(r.ok) << row.text;
+    EXPECT_FALSE(r.failed) << row.text;
+    EXPECT_EQ(r.rest, ")rest") << row.text;
+    EXPECT_EQ(set.size(), row.entries) << row.text;
+  }
+}
+
+std::string nestedText(unsigned int depth) {
+  std::string text;
+  for (unsigned int i = 0; i < depth; ++i)
+    text += "(dataset \"d\" ";
+  text += "(integer \"leaf\" 1)";
+  for (unsigned int i = 0; i < depth; ++i)
+    text += ")";
+  return text + ")";
+}
+
+TEST(DataSet, NestingIsBoundedAtMaxNesting) {
+  DataSet accepted;
+  EXPECT_TRUE(readText(nestedText(DataSet::MAX_NESTING), accepted).ok);
+  DataSet inner = accepted;
+  for (unsigned int i = 0; i < DataSet::MAX_NESTING; ++i) {
+    DataSet next;
+    ASSERT_TRUE(inner.get("d", next)) << "depth " << i;
+    inner = next;
+  }
+  EXPECT_TRUE(inner.exist("leaf"));
+
+  DataSet refused;
+  ReadResult r = readText(nestedText(DataSet::MAX_NESTING + 1), refused);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(refused.size(), 0u);
+}
+
+// One defect per row; every entry before it is kept, the faulty one is not.
+TEST(DataSet, ReadRefusals) {
+  struct Row {
+    const char *name;
+    std::string text;
+    std::vector<std::string> keysAfter;
+  } rows[] = {
+      {"empty stream", "", {}},
+      {"end of stream before the closing parenthesis", "(integer \"a\" 1)", {"a"}},
+      {"entry without its closing parenthesis", "(integer \"k\" 1", {}},
+      {"garbage between entries", "(integer \"a\" 1)x(integer \"b\" 2))", {"a"}},
+      {"unknown type", "(integr \"k\" 1))", {}},
+      {"type name far too long", "(integer-list-of-lists \"k\" ()))", {}},
+      {"key without quotes", "(integer k 1))", {}},
+      {"key without closing quote", "(integer \"k 1))", {}},
+      {"unknown escape in a string", "(string \"k\" \"a\\n\"))", {}},
+      {"integer that is no number", "(integer \"k\" x))", {}},
+      {"integer out of range", "(integer \"k\" 2147483648))", {}},
+      {"integer with a fraction", "(integer \"k\" 1.5))", {}},
+      {"two values in one entry", "(integer \"k\" 1 2))", {}},
+      {"negative unsigned", "(unsigned \"k\" -1))", {}},
+      {"unsigned out of range", "(unsigned \"k\" 4294967296))", {}},
+      {"long out of range", "(long \"k\" 9223372036854775808))", {}},
+      {"float with trailing letters", "(float \"k\" 1.5x))", {}},
+      {"float out of range", "(float \"k\" 1e39))", {}},
+      {"boolean word unknown", "(boolean \"k\" maybe))", {}},
+      {"colour component above 255", "(color \"k\" (1,2,3,256)))", {}},
+      {"coordinate with two components", "(coord \"k\" (1,2)))", {}},
+      {"size missing", "(size \"k\"))", {}},
+      {"integer list with a trailing comma", "(integer-list \"k\" (1,)))", {}},
+      {"double list not closed", "(double-list \"k\" (1, 2", {}},
+      {"string list of bare words", "(string-list \"k\" (a)))", {}},
+      {"nested entries in an extra pair of parentheses", "(dataset \"k\" ((integer \"i\" 1))))", {}},
+      {"bad entry inside a nested set", "(integer \"a\" 1)(dataset \"d\" (integer \"i\" z))))",
+       {"a"}},
+  };
+  for (const Row &row : rows) {
+    DataSet set;
+    ReadResult r = readText(row.text, set);
+    EXPECT_FALSE(r.ok) << row.name;
+    EXPECT_TRUE(r.failed) << row.name;
+    EXPECT_EQ(set.keys(), row.keysAfter) << row.name;
+  }
+}
+
+TEST(DataSet, ReadReplacesAnExistingKeyButNotOnAFault) {
+  DataSet set;
+  set.set("k", 1);
+  set.set("other", 2);
+  ASSERT_TRUE(readText("(string \"k\" \"x\"))", set).ok);
+  std::string s;
+  ASSERT_TRUE(set.get("k", s));
+  EXPECT_EQ(s, "x");
+  EXPECT_TRUE(set.exist("other"));
+
+  EXPECT_FALSE(readText("(integer \"k\" bad))", set).ok);
+  ASSERT_TRUE(set.get("k", s));
+  EXPECT_EQ(s, "x");
+}
+
+TEST(DataSet, EscapesAndRawBytesInKeysAndValues) {
+  const std::string key = "a\"b\\c";
+  const std::string value = std::string("\\\"\xFF\x80\x00\xC3\xA9\n", 8);
+  DataSet set;
+  set.set(key, value);
+  EXPECT_EQ(written(set), "(string \"a\\\"b\\\\c\" \"\\\\\\\"" + value.substr(2) + "\")");
+  EXPECT_EQ(set.valueText(key), value);
+  DataSet back;
+  ASSERT_TRUE(readText(written(set) + ")", back).ok);
+  std::string got;
+  ASSERT_TRUE(back.get(key, got));
+  EXPECT_EQ(got, value);
+}
+
+TEST(DataSet, SpecialFloatingValuesRoundTrip) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  DataSet set;
+  set.set("d+", inf);
+  set.set("d-", -inf);
+  set.set("dn", nan);
+  set.set("f+", float(inf));
+  set.set("fmax", std::numeric_limits<float>::max());
+  set.set("fn", float(nan));
+  EXPECT_EQ(set.valueText("fmax"), "3.4028235e+38");
+  DataSet back;
+  ASSERT_TRUE(readText(written(set) + ")", back).ok);
+  double d = 0;
+  float f = 0;
+  ASSERT_TRUE(back.get("d+", d));
+  EXPECT_EQ(d, inf);
+  ASSERT_TRUE(back.get("d-", d));
+  EXPECT_EQ(d, -inf);
+  ASSERT_TRUE(back.get("dn", d));
+  EXPECT_TRUE(std::isnan(d));
+  ASSERT_TRUE(back.get("f+", f));
+  EXPECT_EQ(f, float(inf));
+  ASSERT_TRUE(back.get("fmax", f));
+  EXPECT_EQ(f, std::numeric_limits<float>::max());
+  ASSERT_TRUE(back.get("fn", f));
+  EXPECT_TRUE(std::isnan(f));
+}
+
+// A caller's stream may carry a locale with digit grouping and other format
+// flags; the text must not change, and the caller's settings come back.
+struct Grouping : std::numpunct<char> {
+  char do_thousands_sep() const override { return '.'; }
+  char do_decimal_point() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(DataSet, TextIgnoresTheStreamsLocaleAndFormat) {
+  const std::locale grouping(std::locale::classic(), new Grouping);
+  DataSet set;
+  set.set("i", 1234567);
+  set.set("l", std::vector<double>{2.5});
+  set.set("c", Coord(1.5f, 0.f, 0.f));
+  const std::string expected = "(coord \"c\" (1.5,0,0))(integer \"i\" 1234567)"
+                               "(double-list \"l\" (2.5))";
+
+  std::ostringstream os;
+  os.imbue(grouping);
+  os << std::hex << std::showpos;
+  DataSet::write(os, set);
+  EXPECT_EQ(os.str(), expected);
+  EXPECT_EQ(os.flags() & (std::ios_base::hex | std::ios_base::showpos),
+            std::ios_base::hex | std::ios_base::showpos);
+  EXPECT_TRUE(os.getloc() == grouping);
+
+  std::istringstream is(expected + ")");
+  is.imbue(grouping);
+  is >> std::hex >> std::noskipws;
+  DataSet back;
+  ASSERT_TRUE(DataSet::read(is, back));
+  EXPECT_EQ(back, set);
+  EXPECT_FALSE(is.flags() & std::ios_base::skipws);
+  EXPECT_TRUE(is.getloc() == grouping);
+}
+
+} // namespace

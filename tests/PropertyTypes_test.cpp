@@ -1,0 +1,435 @@
+#include "PropertyTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Graph.h"
+
+using namespace vmr;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values)
+    s.push_back(static_cast<char>(v));
+  return s;
+}
+
+/// writeb gives exactly `expected`; readb over those bytes, followed by one
+/// more byte, gives the value back and leaves that byte unread.
+template <typename TypeClass>
+void expectBinaryForm(const typename TypeClass::RealType &value, const std::string &expected) {
+  std::ostringstream os;
+  TypeClass::writeb(os, value);
+  EXPECT_EQ(os.str(), expected);
+  std::istringstream is(expected + "!");
+  typename TypeClass::RealType back = TypeClass::defaultValue();
+  EXPECT_TRUE(TypeClass::readb(is, back));
+  EXPECT_EQ(back, value);
+  EXPECT_EQ(is.get(), '!');
+}
+
+/// readb over `data` fails, leaves the stream failed and the value as it was.
+template <typename TypeClass>
+void expectBinaryRefused(const std::string &data, const typename TypeClass::RealType &before) {
+  std::istringstream is(data);
+  typename TypeClass::RealType v = before;
+  EXPECT_FALSE(TypeClass::readb(is, v));
+  EXPECT_TRUE(is.fail());
+  EXPECT_EQ(v, before);
+}
+
+/// A count or length of four billion followed by ten bytes.
+std::string hugeCountAndTenBytes() { return bytes({0, 0x28, 0x6B, 0xEE}) + std::string(10, '\x01'); }
+
+template <typename T>
+int order(const T &a, const T &b) {
+  return a < b ? -1 : (a == b ? 0 : 1);
+}
+
+TEST(PropertyTypes, ValueSizes) {
+  EXPECT_EQ(BooleanType::valueSize(), 1u);
+  EXPECT_EQ(ColorType::valueSize(), 4u);
+  EXPECT_EQ(IntegerType::valueSize(), 4u);
+  EXPECT_EQ(DoubleType::valueSize(), 8u);
+  EXPECT_EQ(PointType::valueSize(), 12u);
+  EXPECT_EQ(SizeType::valueSize(), 12u);
+  EXPECT_EQ(GraphType::valueSize(), 4u);
+  EXPECT_EQ(StringType::valueSize(), 0u);
+  EXPECT_EQ(StringVectorType::valueSize(), 0u);
+  EXPECT_EQ(BooleanVectorType::valueSize(), 0u);
+  EXPECT_EQ(LineType::valueSize(), 0u);
+  EXPECT_EQ(EdgeSetType::valueSize(), 0u);
+  static_assert(!std::is_same<PointType, SizeType>::value, "points and sizes are distinct classes");
+}
+
+TEST(PropertyTypes, Defaults) {
+  EXPECT_FALSE(BooleanType::defaultValue());
+  EXPECT_EQ(StringType::defaultValue(), "");
+  EXPECT_EQ(ColorType::defaultValue(), Color(0, 0, 0, 255));
+  EXPECT_EQ(IntegerType::defaultValue(), 0);
+  EXPECT_EQ(DoubleType::defaultValue(), 0.0);
+  EXPECT_EQ(PointType::defaultValue(), Coord(0, 0, 0));
+  EXPECT_EQ(SizeType::defaultValue(), Coord(0, 0, 0));
+  EXPECT_EQ(GraphType::defaultValue(), nullptr);
+  EXPECT_TRUE(StringVectorType::defaultValue().empty());
+  EXPECT_TRUE(EdgeSetType::defaultValue().empty());
+}
+
+// --- booleans ---
+
+TEST(PropertyTypes, BooleanText) {
+  EXPECT_EQ(BooleanType::toString(true), "true");
+  EXPECT_EQ(BooleanType::toString(false), "false");
+  const struct {
+    const char *text;
+    bool ok, value;
+    int next;  // the character left for the next read
+  } cases[] = {
+      {"true", true, true, EOF},      {"false", true, false, EOF},
+      {"TRUE", true, true, EOF},      {" \t\nFaLsE", true, false, EOF},
+      {"tRuE, x", true, true, ','},   {"falsehood", true, false, 'h'},
+      {"", false, true, EOF},         {"yes", false, true, 'y'},
+      {"tru", false, true, EOF},      {"1", false, true, '1'},
+      {"fa lse", false, true, ' '},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::istringstream is(c.text);
+    bool v = true;
+    EXPECT_EQ(BooleanType::read(is, v), c.ok);
+    EXPECT_EQ(v, c.value);
+    EXPECT_EQ(is.fail(), !c.ok);
+    is.clear();
+    EXPECT_EQ(is.peek(), c.next);
+  }
+  bool v = false;
+  EXPECT_TRUE(BooleanType::fromString(v, "True"));
+  EXPECT_TRUE(v);
+}
+
+TEST(PropertyTypes, BooleanBinary) {
+  expectBinaryForm<BooleanType>(true, bytes({1}));
+  expectBinaryForm<BooleanType>(false, bytes({0}));
+  expectBinaryRefused<BooleanType>(bytes({2}), true);
+  expectBinaryRefused<BooleanType>(bytes({0xFF}), false);
+  expectBinaryRefused<BooleanType>("", true);
+}
+
+// --- colours ---
+
+TEST(PropertyTypes, ColourTextAndBinary) {
+  EXPECT_EQ(ColorType::toString(Color(255, 0, 128, 255)), "(255,0,128,255)");
+  Color c;
+  EXPECT_TRUE(ColorType::fromString(c, " (1, 2, 3, 4)"));
+  EXPECT_EQ(c, Color(1, 2, 3, 4));
+  EXPECT_FALSE(ColorType::fromString(c, "(1,2,3)"));
+  EXPECT_EQ(c, Color(1, 2, 3, 4));
+  expectBinaryForm<ColorType>(Color(255, 0, 128, 255), bytes({0xFF, 0x00, 0x80, 0xFF}));
+  expectBinaryRefused<ColorType>(bytes({1, 2, 3}), Color(9, 9, 9, 9));
+}
+
+// --- strings ---
+
+TEST(PropertyTypes, StringTextIsTheStringItself) {
+  const std::string odd = "a\"b\\c ( ) \n\x80";
+  EXPECT_EQ(StringType::toString(odd), odd);
+  std::string v = "old";
+  EXPECT_TRUE(StringType::fromString(v, ""));
+  EXPECT_EQ(v, "");
+  EXPECT_TRUE(StringType::fromString(v, odd));
+  EXPECT_EQ(v, odd);
+}
+
+TEST(PropertyTypes, QuotedStringText) {
+  std::ostringstream os;
+  StringType::write(os, "a\"b\\c");
+  EXPECT_EQ(os.str(), "\"a\\\"b\\\\c\"");
+
+  const struct {
+    const char *text;
+    bool ok;
+    const char *value;
+    int next;
+  } cases[] = {
+      {"\"abc\"", true, "abc", EOF},
+      {"  \"a\\\"b\\\\c\")", true, "a\"b\\c", ')'},
+      {"\"\"\"x\"", true, "", '"'},
+      {"\"x y\n\"", true, "x y\n", EOF},
+      {"abc", false, "old", 'a'},          // no opening quote
+      {"\"abc", false, "old", EOF},        // no closing quote
+      {"\"a\\nb\"", false, "old", 'b'},    // an escape other than \" and \\ .
+      {"\"abc\\", false, "old", EOF},      // the text ends inside an escape
+      {"", false, "old", EOF},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::istringstream is(c.text);
+    std::string v = "old";
+    EXPECT_EQ(StringType::read(is, v), c.ok);
+    EXPECT_EQ(is.fail(), !c.ok);
+    EXPECT_EQ(v, c.value);
+    is.clear();
+    EXPECT_EQ(is.peek(), c.next);
+  }
+}
+
+TEST(PropertyTypes, StringBinary) {
+  expectBinaryForm<StringType>("", bytes({0, 0, 0, 0}));
+  expectBinaryForm<StringType>("ab", bytes({2, 0, 0, 0, 'a', 'b'}));
+  expectBinaryForm<StringType>(std::string("\0\xFF", 2), bytes({2, 0, 0, 0, 0, 0xFF}));
+  // Strings follow one another: each read stops where its string ends.
+  std::istringstream is(bytes({1, 0, 0, 0, 'x', 2, 0, 0, 0, 'y', 'z'}));
+  std::string first, second;
+  EXPECT_TRUE(StringType::readb(is, first));
+  EXPECT_TRUE(StringType::readb(is, second));
+  EXPECT_EQ(first, "x");
+  EXPECT_EQ(second, "yz");
+
+  expectBinaryRefused<StringType>(bytes({5, 0, 0, 0, 'a', 'b'}), "old");
+  expectBinaryRefused<StringType>(bytes({5, 0}), "old");
+  expectBinaryRefused<StringType>(hugeCountAndTenBytes(), "old");
+}
+
+// --- lists of strings and of booleans ---
+
+TEST(PropertyTypes, StringListText) {
+  EXPECT_EQ(StringVectorType::toString({}), "()");
+  EXPECT_EQ(StringVectorType::toString({"a", "b"}), "(\"a\", \"b\")");
+  EXPECT_EQ(StringVectorType::toString({"say \"hi\"", "\\"}), "(\"say \\\"hi\\\"\", \"\\\\\")");
+  const struct {
+    const char *text;
+    bool ok;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"( \"x\" , \"y\\\"z\" )", true, {"x", "y\"z"}},
+      {"(\"\")", true, {""}},
+      {"(\"a,b\", \")\")", true, {"a,b", ")"}},
+      {"()", true, {}},
+      {"(\"a\" \"b\")", false, {"a"}},
+      {"(a)", false, {}},
+      {"(\"a\",)", false, {"a"}},
+      {"(\"a)", false, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> v;
+    EXPECT_EQ(StringVectorType::fromString(v, c.text), c.ok);
+    EXPECT_EQ(v, c.expected);
+  }
+}
+
+TEST(PropertyTypes, StringListBinary) {
+  expectBinaryForm<StringVectorType>({}, bytes({0, 0, 0, 0}));
+  expectBinaryForm<StringVectorType>({"a", ""}, bytes({2, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0, 0}));
+  expectBinaryRefused<StringVectorType>(bytes({2, 0, 0, 0, 1, 0, 0, 0, 'a'}), {"old"});
+  expectBinaryRefused<StringVectorType>(hugeCountAndTenBytes(), {"old"});
+}
+
+TEST(PropertyTypes, BooleanListTextAndBinary) {
+  EXPECT_EQ(BooleanVectorType::toString({true, false}), "(true, false)");
+  EXPECT_EQ(BooleanVectorType::toString({}), "()");
+  std::vector<bool> v;
+  EXPECT_TRUE(BooleanVectorType::fromString(v, "( TRUE ,false)"));
+  EXPECT_EQ(v, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(BooleanVectorType::fromString(v, "(true,maybe)"));
+  EXPECT_FALSE(BooleanVectorType::fromString(v, "(true false)"));
+
+  expectBinaryForm<BooleanVectorType>({true, false, true}, bytes({3, 0, 0, 0, 1, 0, 1}));
+  expectBinaryRefused<BooleanVectorType>(bytes({2, 0, 0, 0, 1, 2}), {false});
+  expectBinaryRefused<BooleanVectorType>(bytes({2, 0, 0, 0, 1}), {false});
+  expectBinaryRefused<BooleanVectorType>(hugeCountAndTenBytes(), {false});
+}
+
+// --- numbers ---
+
+TEST(PropertyTypes, DoubleShortestTextRoundTrips) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {0.1, "0.1"},
+      {1.0 / 3, "0.3333333333333333"},
+      {1e300, "1e+300"},
+      {1234567.0, "1234567"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {inf, "inf"},
+      {-inf, "-inf"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DoubleType::toString(c.value), c.text);
+    double back = 42;
+    ASSERT_TRUE(DoubleType::fromString(back, c.text));
+    EXPECT_EQ(std::memcmp(&back, &c.value, sizeof(double)), 0);
+  }
+  EXPECT_EQ(DoubleType::toString(std::nan("")), "nan");
+  EXPECT_EQ(DoubleType::toString(-std::nan("")), "nan");
+  double back = 0;
+  ASSERT_TRUE(DoubleType::fromString(back, "nan"));
+  EXPECT_TRUE(std::isnan(back));
+}
+
+TEST(PropertyTypes, DoubleTextRefusals) {
+  for (const char *text : {"", "   ", "abc", "1.5x", "1.5 2", "1e400", "0x10", "--1", ","}) {
+    SCOPED_TRACE(text);
+    double v = 42;
+    EXPECT_FALSE(DoubleType::fromString(v, text));
+    EXPECT_EQ(v, 42);
+  }
+  double v = 0;
+  EXPECT_TRUE(DoubleType::fromString(v, " 2.5\n"));
+  EXPECT_EQ(v, 2.5);
+}
+
+TEST(PropertyTypes, DoubleReadTakesOneToken) {
+  std::istringstream is(" 2.5, -inf)1e+300");
+  double a = 0, b = 0, c = 0;
+  EXPECT_TRUE(DoubleType::read(is, a));
+  EXPECT_EQ(is.get(), ',');
+  EXPECT_TRUE(DoubleType::read(is, b));
+  EXPECT_EQ(is.get(), ')');
+  EXPECT_TRUE(DoubleType::read(is, c));
+  EXPECT_EQ(a, 2.5);
+  EXPECT_EQ(b, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(c, 1e300);
+  double d = 7;
+  EXPECT_FALSE(DoubleType::read(is, d));  // end of the text
+  EXPECT_EQ(d, 7);
+  std::istringstream bad("1.5.5)");
+  EXPECT_FALSE(DoubleType::read(bad, d));
+  EXPECT_TRUE(bad.fail());
+  EXPECT_EQ(d, 7);
+}
+
+TEST(PropertyTypes, NumberBinaries) {
+  expectBinaryForm<DoubleType>(1.0, bytes({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+  expectBinaryForm<IntegerType>(-2, bytes({0xFE, 0xFF, 0xFF, 0xFF}));
+  expectBinaryRefused<DoubleType>(bytes({0, 0, 0, 0}), 3.0);
+  expectBinaryRefused<IntegerType>(bytes({1, 0}), 3);
+}
+
+TEST(PropertyTypes, IntegerText) {
+  EXPECT_EQ(IntegerType::toString(-2147483647 - 1), "-2147483648");
+  int v = 0;
+  EXPECT_TRUE(IntegerType::fromString(v, " 42 "));
+  EXPECT_EQ(v, 42);
+  for (const char *text : {"", "2147483648", "4x", "1.5", "x"}) {
+    SCOPED_TRACE(text);
+    v = 7;
+    EXPECT_FALSE(IntegerType::fromString(v, text));
+    EXPECT_EQ(v, 7);
+  }
+  std::istringstream is("(-12,");
+  is.get();
+  EXPECT_TRUE(IntegerType::read(is, v));
+  EXPECT_EQ(v, -12);
+  EXPECT_EQ(is.peek(), ',');
+}
+
+// --- points, sizes, bends ---
+
+TEST(PropertyTypes, PointAndSizeForms) {
+  EXPECT_EQ(PointType::toString(Coord(1.5f, 0, -2)), "(1.5,0,-2)");
+  EXPECT_EQ(SizeType::toString(Coord(1, 1, 0)), "(1,1,0)");
+  Coord c;
+  EXPECT_TRUE(SizeType::fromString(c, " ( 1 , 2 , 3 ) "));
+  EXPECT_EQ(c, Coord(1, 2, 3));
+  EXPECT_FALSE(PointType::fromString(c, "(4,5)"));
+  EXPECT_EQ(c, Coord(1, 2, 3));
+  expectBinaryForm<PointType>(Coord(1, 2, 3),
+                              bytes({0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40}));
+  expectBinaryRefused<SizeType>(bytes({0, 0, 0x80, 0x3F, 0, 0}), Coord(7, 7, 7));
+  EXPECT_EQ(LineType::toString({{0, 0, 0}, {1, 2, 3}}), "((0,0,0), (1,2,3))");
+}
+
+// --- edge sets and graphs ---
+
+TEST(PropertyTypes, EdgeSetForms) {
+  const std::set<edge> set = {edge(7), edge(0), edge(4)};
+  EXPECT_EQ(EdgeSetType::toString(set), "(0, 4, 7)");
+  EXPECT_EQ(EdgeSetType::toString({}), "()");
+  std::set<edge> v;
+  EXPECT_TRUE(EdgeSetType::fromString(v, "( 4, 0 ,4294967295)"));
+  EXPECT_EQ(v, (std::set<edge>{edge(0), edge(4), edge(4294967295u)}));
+  for (const char *text : {"(-1)", "(4294967296)", "(1.5)", "(1 2)", "1"}) {
+    SCOPED_TRACE(text);
+    v = set;
+    EXPECT_FALSE(EdgeSetType::fromString(v, text));
+    EXPECT_EQ(v, set);
+  }
+  expectBinaryForm<EdgeSetType>(set, bytes({3, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 7, 0, 0, 0}));
+  expectBinaryRefused<EdgeSetType>(bytes({2, 0, 0, 0, 1, 0, 0, 0}), set);
+  expectBinaryRefused<EdgeSetType>(hugeCountAndTenBytes(), set);
+}
+
+TEST(PropertyTypes, GraphForms) {
+  std::unique_ptr<Graph> root(newGraph());
+  EXPECT_EQ(GraphType::toString(nullptr), "0");
+  EXPECT_EQ(GraphType::toString(root.get()), "0");
+  std::ostringstream os;
+  GraphType::writeb(os, nullptr);
+  EXPECT_EQ(os.str(), bytes({0, 0, 0, 0}));
+
+  std::istringstream is(bytes({5, 0, 0, 0, 0, 0, 0, 0}));
+  unsigned int id = 0;
+  EXPECT_TRUE(GraphType::readId(is, id));
+  EXPECT_EQ(id, 5u);
+  Graph *g = root.get();
+  EXPECT_TRUE(GraphType::readb(is, g));
+  EXPECT_EQ(g, nullptr);
+  // Without a hierarchy only "no graph" is known.
+  expectBinaryRefused<GraphType>(bytes({5, 0, 0, 0}), root.get());
+  EXPECT_TRUE(GraphType::idFromString(id, " 12 "));
+  EXPECT_EQ(id, 12u);
+  EXPECT_FALSE(GraphType::idFromString(id, "-1"));
+  g = root.get();
+  EXPECT_FALSE(GraphType::fromString(g, "3"));
+  EXPECT_TRUE(GraphType::fromString(g, "0"));
+  EXPECT_EQ(g, nullptr);
+}
+
+// --- ordering of the scalar and list types ---
+
+TEST(PropertyTypes, Orderings) {
+  typedef std::vector<bool> Bools;
+  EXPECT_EQ(order(false, true), -1);
+  EXPECT_EQ(order(true, false), 1);
+  EXPECT_EQ(order(true, true), 0);
+
+  const struct {
+    std::string a, b;
+    int expected;
+  } strings[] = {
+      {"ab", "abc", -1}, {"abc", "abd", -1}, {"", "a", -1},       {"", "", 0},
+      {"b", "abc", 1},   {"\x80", "a", 1},   {"a\xFF", "a\x01", 1}, // bytes compare unsigned
+  };
+  for (const auto &c : strings) {
+    EXPECT_EQ(order(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+    EXPECT_EQ(order(c.b, c.a), -c.expected) << c.b << " vs " << c.a;
+  }
+
+  EXPECT_EQ(order(Bools{false, true}, Bools{true}), -1);
+  EXPECT_EQ(order(Bools{true}, Bools{true, false}), -1);
+  EXPECT_EQ(order(Bools{}, Bools{}), 0);
+  typedef std::vector<std::string> Strings;
+  EXPECT_EQ(order(Strings{"a", "b"}, Strings{"a", "c"}), -1);
+  EXPECT_EQ(order(Strings{"a"}, Strings{"a", ""}), -1);
+  EXPECT_EQ(order(Strings{"b"}, Strings{"a", "z"}), 1);
+  EXPECT_EQ(order(Color(0, 0, 0, 255), Color(0, 0, 1, 0)), -1);
+}
+
+} // namespace
