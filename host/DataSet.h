@@ -36,6 +36,7 @@ namespace vmr {
 class DataSet {
 public:
   /// A size: the same three floats as a coordinate, kept as its own kind.
+  /// (vmr::Size is only another name of Coord: set with it stores a coord.)
   struct Size {
     Coord value;
     friend bool operator==(const Size &a, const Size &b) { return a.value == b.value; }
@@ -66,8 +67,9 @@ public:
   /// The kind of the key's value as the text form names it ("integer",
   /// "size", "dataset", ...); empty when the key is absent.
   std::string typeName(const std::string &key) const;
-  /// The key's value as write() writes it, except that a string is given as
-  /// it is, without quotes or escapes; empty when the key is absent.
+  /// The key's value as write() writes it (for a nested set, its entries),
+  /// except that a string is given as it is, without quotes or escapes; empty
+  /// when the key is absent.
   std::string valueText(const std::string &key) const;
 
   /// Writes the entries in key order.

@@ -152,14 +152,10 @@ void MutableContainer<TYPE>::vectset(const unsigned int id, Stored value) {
     ++nonDefaultCount;
     return;
   }
-  if (maxId < id) {
-    vectValues->insert(vectValues->end(), id - maxId, defaultStored);
-    maxId = id;
-  }
-  if (id < minId) {
-    vectValues->insert(vectValues->begin(), minId - id, defaultStored);
-    minId = id;
-  }
+  for (; maxId < id; ++maxId)
+    vectValues->push_back(defaultStored);
+  for (; id < minId; --minId)
+    vectValues->push_front(defaultStored);
   Stored &slot = (*vectValues)[id - minId];
   const Stored old = slot;
   slot = value;
