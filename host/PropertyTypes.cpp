@@ -304,10 +304,10 @@ bool BooleanVectorType::readb(std::istream &is, RealType &v) {
   if (!readRaw(is, count))
     return false;
   RealType list;
-  char buffer[READ_CHUNK_BYTES];
+  std::vector<char> buffer(std::min<std::size_t>(READ_CHUNK_BYTES, count));
   for (std::size_t done = 0; done < count;) {
-    const std::size_t step = std::min<std::size_t>(sizeof(buffer), count - done);
-    if (!is.read(buffer, static_cast<std::streamsize>(step)))
+    const std::size_t step = std::min<std::size_t>(buffer.size(), count - done);
+    if (!is.read(buffer.data(), static_cast<std::streamsize>(step)))
       return false;
     for (std::size_t i = 0; i < step; ++i) {
       if (buffer[i] != 0 && buffer[i] != 1)
