@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,12 +11,22 @@
 #include <gtest/gtest.h>
 
 #include "Color.h"
+#include "ElementId.h"
+#include "Graph.h"
 #include "Log.h"
 #include "Vector.h"
 
 using vmr::Color;
 using vmr::Coord;
 using vmr::MutableContainer;
+
+// The host's own property classes hold these; every member must compile.
+template class vmr::MutableContainer<double>;
+template class vmr::MutableContainer<int>;
+template class vmr::MutableContainer<Coord>;
+template class vmr::MutableContainer<vmr::Graph *>;
+template class vmr::MutableContainer<std::set<vmr::edge>>;
+template class vmr::MutableContainer<std::vector<Coord>>;
 
 namespace {
 
@@ -403,6 +414,7 @@ TEST(MutableContainer, DensityFollowsTheSlotSize) {
   EXPECT_DOUBLE_EQ(vmr::StoredType<int>::density, 0.25);
   EXPECT_DOUBLE_EQ(vmr::StoredType<double>::density, 0.4);
   EXPECT_DOUBLE_EQ(vmr::StoredType<Coord>::density, 0.5);
+  EXPECT_DOUBLE_EQ(vmr::StoredType<vmr::Graph *>::density, 0.4);
   EXPECT_DOUBLE_EQ(vmr::StoredType<std::string>::density, 0.25);
   EXPECT_DOUBLE_EQ(vmr::StoredType<std::vector<bool>>::density, 0.25);
 }
