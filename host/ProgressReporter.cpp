@@ -3,6 +3,7 @@
 namespace vmr {
 
 ProgressReporter::~ProgressReporter() {}
+bool ProgressReporter::progress(unsigned long long, unsigned long long) { return true; }
 
 void SilentProgressReporter::enablePreview(bool) {}
 std::string SilentProgressReporter::errorMessage() const { return lastError; }
@@ -25,6 +26,12 @@ void RecordingProgressReporter::reportError(const std::string &message) {
 
 void RecordingProgressReporter::setMessage(const std::string &message) {
   recorded.push_back("setMessage(" + message + ")");
+}
+
+bool RecordingProgressReporter::progress(unsigned long long done, unsigned long long total) {
+  if (progressRecorded)
+    recorded.push_back("progress(" + std::to_string(done) + "/" + std::to_string(total) + ")");
+  return true;
 }
 
 } // namespace vmr

@@ -80,7 +80,7 @@ protected:
   std::unique_ptr<Table> hashValues;
   /// Vector state: the ids of the first and last slot, 4294967295 while the
   /// array is empty. Hash state: the lowest and highest id stored since the
-  /// switch (4294967295 and 0 if none). Erasing lowers or raises neither.
+  /// switch (4294967295 and 0 if none). An erase moves neither.
   unsigned int minId;
   unsigned int maxId;
   Stored defaultStored;

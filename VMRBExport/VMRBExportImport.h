@@ -1,0 +1,102 @@
+#ifndef VMRB_VMRBEXPORTIMPORT_H
+#define VMRB_VMRBEXPORTIMPORT_H
+
+// The VMRB plug-in: the importer of the host's binary graph format, its
+// factory, and the category constants of the library.
+
+#include <list>
+#include <string>
+
+#include "ElementId.h"
+#include "ImportModule.h"
+#include "Iterator.h"
+#include "PluginLister.h"
+
+// Symbols that stay inside the plug-in library, so that two plug-ins loaded
+// into one host never bind to each other's copies.
+#define VMRB_LIBRARY_PRIVATE __attribute__((visibility("hidden")))
+
+namespace vmr {
+
+// The library's own category names, built at load in this order and
+// destroyed at unload. The importer answers IMPORT_CATEGORY.
+extern VMRB_LIBRARY_PRIVATE const std::string ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string PROPERTY_ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string BOOLEAN_ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string COLOR_ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string DOUBLE_ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string INTEGER_ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string LAYOUT_ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string SIZE_ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string STRING_ALGORITHM_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string IMPORT_CATEGORY;
+extern VMRB_LIBRARY_PRIVATE const std::string EXPORT_CATEGORY;
+
+} // namespace vmr
+
+/// Every id of the inclusive range first ... last, ascending; nothing when
+/// first > last. A range ending at the invalid id 4294967295 never ends, so
+/// whoever builds one checks last first. T is vmr::node or vmr::edge.
+template <typename T>
+class RangeIterator : public vmr::Iterator<T> {
+public:
+  RangeIterator(unsigned int first, unsigned int last)
+      : first(first), last(last), current(first) {}
+  ~RangeIterator() override {}
+
+  T next() override { return T(current++); }
+  bool hasNext() override { return current <= last; }
+
+  unsigned int first;
+  unsigned int last;
+  /// The next id to hand out.
+  unsigned int current;
+};
+
+/// Reads a VMRB file into the context's graph, which must be empty.
+///
+/// The file is read front to back in one pass: header, edges, subgraphs,
+/// properties, attributes. Two failures are told to the user, through the
+/// progress reporter and the host's error stream: a path that does not exist
+/// (the path, ": " and the system's error text) and an incompatible header
+/// ("file is not compatible"). Every other failure only makes importGraph
+/// return false; what was built before it stays in the graph. In every
+/// failure the run's data set, when there is one, receives the byte offset
+/// and the reason of the first problem under "import::error::offset"
+/// (std::int64_t) and "import::error::reason" (std::string), for hosts that
+/// explain failures.
+///
+/// A progress reporter is asked after every block of records whether to go
+/// on; a "no" ends the import with false and the reason "cancelled".
+class VMRBImport : public vmr::ImportModule {
+public:
+  /// Declares the one parameter "file::filename".
+  explicit VMRBImport(vmr::PluginContext *context);
+  ~VMRBImport() override;
+
+  /// ":/vmrb/vmrb_icon.png"
+  std::string icon() const override;
+  std::string name() const override;
+  std::string group() const override;
+  std::string author() const override;
+  std::string date() const override;
+  std::string info() const override;
+  std::string release() const override;
+  std::string vemraRelease() const override;
+  /// { "vmrb" }
+  std::list<std::string> fileExtensions() const override;
+
+  /// True when the whole file named by "file::filename" was read.
+  bool importGraph() override;
+};
+
+/// Makes VMRBImport objects. Its constructor registers it with the host, so
+/// the library's one global instance makes the plug-in known on load.
+class VMRBImportFactory : public vmr::FactoryInterface {
+public:
+  VMRBImportFactory();
+  /// A new VMRBImport built with the context, which may be null.
+  vmr::Plugin *createPluginObject(vmr::PluginContext *context) override;
+};
+
+#endif

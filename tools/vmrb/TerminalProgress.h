@@ -1,0 +1,60 @@
+#ifndef VMRB_TOOL_TERMINALPROGRESS_H
+#define VMRB_TOOL_TERMINALPROGRESS_H
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "ProgressReporter.h"
+
+namespace vmr {
+
+class Graph;
+
+/// The progress reporter of the command line. While an import runs it draws
+/// one status line on standard error (bytes read of the file, bytes and
+/// elements per second), but only when standard error is a terminal and the
+/// import has taken longer than half a second: short imports and redirected
+/// output stay clean. Ctrl-C during the import makes progress() answer false,
+/// so the importer stops at its next step and the tool ends normally; a
+/// second Ctrl-C ends the program at once.
+class TerminalProgress : public ProgressReporter {
+public:
+  TerminalProgress();
+  ~TerminalProgress() override;
+  TerminalProgress(const TerminalProgress &) = delete;
+  TerminalProgress &operator=(const TerminalProgress &) = delete;
+
+  void enablePreview(bool enable) override;
+  std::string errorMessage() const override;
+  void reportError(const std::string &message) override;
+  void setMessage(const std::string &message) override;
+  /// Whether to go on: false once the user has pressed Ctrl-C.
+  bool progress(unsigned long long done, unsigned long long total);
+
+  /// Starts the clock and the Ctrl-C handling of one import into graph,
+  /// whose element count the status line shows.
+  void start(const Graph *graph);
+  /// Clears the status line and gives Ctrl-C back its usual meaning.
+  void finish();
+  /// Whether Ctrl-C was pressed since start().
+  bool interrupted() const;
+
+private:
+  void draw(unsigned long long done, unsigned long long total, double elapsed);
+  void clearLine();
+
+  bool drawsOnTerminal;
+  bool lineShown = false;
+  bool handling = false;
+  const Graph *watched = nullptr;
+  std::string lastError;
+  std::string message;
+  std::chrono::steady_clock::time_point started;
+  std::chrono::steady_clock::time_point lastDrawn;
+  struct sigaction previousHandler;
+};
+
+} // namespace vmr
+
+#endif
