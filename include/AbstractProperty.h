@@ -189,6 +189,8 @@ private:
   const MutableContainer<EdgeValue> &valuesOf(edge) const { return edgeValues; }
   NodeValue &defaultOf(node) { return nodeDefaultValue; }
   EdgeValue &defaultOf(edge) { return edgeDefaultValue; }
+  const NodeValue &defaultOf(node) const { return nodeDefaultValue; }
+  const EdgeValue &defaultOf(edge) const { return edgeDefaultValue; }
   NodeReturn valueOf(const node n) const { return getNodeValue(n); }
   EdgeReturn valueOf(const edge e) const { return getEdgeValue(e); }
   void assign(const node n, const NodeValue &v) { setNodeValue(n, v); }

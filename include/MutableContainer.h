@@ -105,7 +105,7 @@ private:
   /// Disposes every owned value of whichever form exists and frees the map;
   /// the array, if any, is left empty.
   void releaseValues();
-  bool isDefaultSlot(const Stored &slot) const { return slot == defaultStored; }
+  bool isDefaultSlot(const Stored &slot) const { return Storage::sameStoredForm(slot, defaultStored); }
   bool hasValidState() const { return state == VECT_STATE || state == HASH_STATE; }
   static void reportBadState(const char *signature);
 };

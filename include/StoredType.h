@@ -22,6 +22,8 @@ namespace vmr {
 /// - `dispose(s)`: releases a stored form made by storeCopy;
 /// - `sameAs(s, v)`: whether the stored value equals v under T's equality;
 /// - `valueOf(s)`: the stored value;
+/// - `sameStoredForm(a, b)`: whether two stored forms are the same one, the
+///   test that recognises a slot holding the default;
 /// - `density`: the share of a range of ids that must hold values for the
 ///   array form to pay: s / (12 + s), s being the byte size of a slot, with
 ///   heap-stored types counted as a 4-byte handle.
@@ -36,8 +38,35 @@ struct StoredType {
   static Stored storeCopy(const T &value) { return value; }
   static void dispose(const Stored &) {}
   static bool sameAs(const Stored &stored, const T &value) { return stored == value; }
+  static bool sameStoredForm(const Stored &a, const Stored &b) { return a == b; }
   static ReturnedConstValue valueOf(const Stored &stored) { return stored; }
 };
+
+/// Reals held by value. A NaN equals nothing under ==, so a NaN default (which
+/// a file can set) would make every padding slot look like a stored value and
+/// break the count; here two NaNs are the same value.
+template <typename T>
+struct FloatingStoredType {
+  typedef T Stored;
+  typedef T ReturnedConstValue;
+  typedef T ReturnedValue;
+
+  static constexpr double density = sizeof(T) / (12.0 + sizeof(T));
+
+  static Stored storeCopy(const T &value) { return value; }
+  static void dispose(const Stored &) {}
+  static bool sameAs(const Stored &stored, const T &value) {
+    return stored == value || (stored != stored && value != value);
+  }
+  static bool sameStoredForm(const Stored &a, const Stored &b) { return sameAs(a, b); }
+  static ReturnedConstValue valueOf(const Stored &stored) { return stored; }
+};
+
+template <>
+struct StoredType<double> : FloatingStoredType<double> {};
+
+template <>
+struct StoredType<float> : FloatingStoredType<float> {};
 
 /// The heap-stored kind: a slot holds an owning pointer to its own copy, and
 /// reads return a reference to that copy.
@@ -52,6 +81,7 @@ struct HeapStoredType {
   static Stored storeCopy(const T &value) { return new T(value); }
   static void dispose(Stored stored) { delete stored; }
   static bool sameAs(const Stored stored, const T &value) { return *stored == value; }
+  static bool sameStoredForm(const Stored a, const Stored b) { return a == b; }
   static ReturnedConstValue valueOf(const Stored stored) { return *stored; }
 };
 

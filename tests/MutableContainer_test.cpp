@@ -1,6 +1,8 @@
 #include "MutableContainer.h"
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -406,6 +408,29 @@ TEST(MutableContainer, HeapValuesStayInPlaceAcrossSwitches) {
   EXPECT_EQ(*seven, "seven");
   bool notDefault = false;
   EXPECT_EQ(&c.get(7, notDefault), seven);
+}
+
+// A real default that is NaN (a file may give one) must still be recognised in
+// padding slots, or the count and the enumeration would report phantom values.
+TEST(MutableContainer, NanDefaultOfARealIsRecognisedInEverySlot) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  MutableContainer<double> c;
+  c.setAll(nan);
+  c.set(2, 1.5);
+  c.set(6, 2.5);
+  c.set(4, nan);
+  EXPECT_EQ(c.countNonDefault(), 2u);
+  bool notDefault = true;
+  EXPECT_TRUE(std::isnan(c.get(3, notDefault)));
+  EXPECT_FALSE(notDefault);
+  std::unique_ptr<vmr::IteratorValue> it(c.findAllValues(nan, false));
+  ASSERT_NE(it, nullptr);
+  std::vector<unsigned int> ids;
+  while (it->hasNext())
+    ids.push_back(it->next());
+  EXPECT_EQ(ids, (std::vector<unsigned int>{2, 6}));
+  c.set(2, nan);
+  EXPECT_EQ(c.countNonDefault(), 1u);
 }
 
 TEST(MutableContainer, DensityFollowsTheSlotSize) {

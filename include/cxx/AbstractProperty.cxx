@@ -205,18 +205,14 @@ void VMR_ABSTRACT_PROPERTY::setEdgeDataMemValue(const edge e, const DataMem *box
 template <class NodeT, class EdgeT, class BaseT>
 template <class E>
 Iterator<E> *VMR_ABSTRACT_PROPERTY::nonDefaultElements(const Graph *g) const {
-  const MutableContainer<ValueOf<E>> &values = valuesOf(E());
   std::unique_ptr<Iterator<E>> ids(
-      new UINTIterator<E>(values.findAllValues(values.get(UINT_MAX), false)));
-  const Graph *filter = nullptr;
-  if (this->propertyName.empty())
-    filter = g != nullptr ? g : this->graph;
-  else if (g != nullptr && g != this->graph)
-    filter = g;
-  // An unnamed property without a graph filters by nothing: the filter then
-  // only costs a look-ahead, and the result has the same shape either way.
-  if (filter == nullptr && !this->propertyName.empty())
+      new UINTIterator<E>(valuesOf(E()).findAllValues(defaultOf(E()), false)));
+  // An unnamed property always filters, by its own graph when given none (a
+  // null filter lets everything through); a named one only for another graph.
+  const bool unnamed = this->propertyName.empty();
+  if (!unnamed && (g == nullptr || g == this->graph))
     return ids.release();
+  const Graph *filter = unnamed && g == nullptr ? this->graph : g;
   Iterator<E> *filtered = new GraphEltIterator<E>(filter, ids.get());
   ids.release();
   return filtered;

@@ -1,0 +1,153 @@
+#include "InfoPrinter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "Graph.h"
+#include "GraphTree.h"
+#include "Importer.h"
+#include "PropertyInterface.h"
+#include "Units.h"
+
+namespace vmr {
+
+namespace {
+
+// Deeper graphs are drawn at this depth with their real depth written out,
+// so a deep chain does not push the tree off the screen.
+const unsigned int MAX_INDENT_DEPTH = 16;
+// Attribute values longer than this are cut; `vmrb dump` has them whole.
+const std::size_t MAX_VALUE_TEXT = 120;
+
+std::string plural(unsigned long long count, const char *one, const char *many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string elementCounts(const Graph &graph) {
+  return plural(graph.numberOfNodes(), "node", "nodes") + ", " +
+         plural(graph.numberOfEdges(), "edge", "edges");
+}
+
+std::string graphLabel(const Graph &graph) {
+  std::string label = graph.getId() == 0 ? "root" : "#" + std::to_string(graph.getId());
+  const std::string name = displayName(graph);
+  if (!name.empty())
+    label += " \"" + name + "\"";
+  return label;
+}
+
+/// One line of text: control characters escaped, long values cut.
+std::string printable(const std::string &text) {
+  std::string out;
+  for (const char c : text) {
+    if (out.size() >= MAX_VALUE_TEXT) {
+      out += "...";
+      break;
+    }
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string padded(const std::string &text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+void writeTree(std::ostream &out, const Graph &root) {
+  out << "graphs:\n";
+  for (const GraphAtDepth &entry : graphsInTreeOrder(root)) {
+    const unsigned int shown = std::min(entry.depth, MAX_INDENT_DEPTH);
+    out << std::string(2 + 2 * shown, ' ');
+    if (entry.depth > shown)
+      out << "[depth " << entry.depth << "] ";
+    out << graphLabel(*entry.graph) << ": " << elementCounts(*entry.graph) << "\n";
+  }
+}
+
+void writeProperties(std::ostream &out, const Graph &graph) {
+  const std::vector<std::string> names = graph.localPropertyNames();
+  if (names.empty())
+    return;
+  std::size_t nameWidth = 4, typeWidth = 4;
+  for (const std::string &name : names) {
+    nameWidth = std::max(nameWidth, name.size());
+    if (const PropertyInterface *property = graph.localProperty(name))
+      typeWidth = std::max(typeWidth, property->getTypename().size());
+  }
+  out << "  properties:\n";
+  out << "    " << padded("name", nameWidth) << "  " << padded("type", typeWidth)
+      << "  non-default nodes  non-default edges\n";
+  for (const std::string &name : names) {
+    const PropertyInterface *property = graph.localProperty(name);
+    if (property == nullptr)
+      continue;
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%17u  %17u", property->numberOfNonDefaultValuatedNodes(),
+                  property->numberOfNonDefaultValuatedEdges());
+    out << "    " << padded(printable(name), nameWidth) << "  "
+        << padded(property->getTypename(), typeWidth) << "  " << counts << "\n";
+  }
+}
+
+void writeAttributes(std::ostream &out, const Graph &graph) {
+  const DataSet &attributes = graph.getAttributes();
+  const std::vector<std::string> keys = attributes.keys();
+  if (keys.empty())
+    return;
+  out << "  attributes:\n";
+  for (const std::string &key : keys)
+    out << "    " << printable(key) << " (" << attributes.typeName(key)
+        << "): " << printable(attributes.valueText(key)) << "\n";
+}
+
+std::string throughputText(const Graph &root, const ImportResult &imported) {
+  std::string text = "read " + formatBytes(static_cast<double>(imported.fileBytes)) + " in " +
+                     formatDuration(imported.seconds);
+  if (imported.seconds > 0) {
+    const double elements =
+        static_cast<double>(root.numberOfNodes()) + static_cast<double>(root.numberOfEdges());
+    text += " (" + formatBytes(static_cast<double>(imported.fileBytes) / imported.seconds) +
+            "/s, " + formatCount(elements / imported.seconds) + " elements/s)";
+  }
+  return text;
+}
+
+} // namespace
+
+std::string countsText(const Graph &root) {
+  const std::vector<const Graph *> graphs = graphsById(root);
+  return elementCounts(root) + ", " + plural(graphs.size() - 1, "subgraph", "subgraphs") + ", " +
+         plural(propertyCount(graphs), "property", "properties");
+}
+
+std::string infoText(const std::string &path, const ImportResult &imported) {
+  const Graph &root = *imported.graph;
+  std::ostringstream out;
+  out << path << ": " << countsText(root) << "\n";
+  out << throughputText(root, imported) << "\n\n";
+  writeTree(out, root);
+  for (const Graph *graph : graphsById(root)) {
+    out << "\ngraph " << graphLabel(*graph) << "\n";
+    const std::size_t before = static_cast<std::size_t>(out.tellp());
+    writeProperties(out, *graph);
+    writeAttributes(out, *graph);
+    if (static_cast<std::size_t>(out.tellp()) == before)
+      out << "  no properties, no attributes\n";
+  }
+  return out.str();
+}
+
+} // namespace vmr

@@ -1,0 +1,185 @@
+#include "JsonDumper.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Graph.h"
+#include "GraphTree.h"
+#include "PropertyInterface.h"
+
+namespace vmr {
+
+namespace {
+
+// The document is written straight into one string rather than built as a
+// json value first: a large graph would otherwise take many times its own
+// size in memory. Only strings go through the library, for their escapes.
+
+void appendString(std::string &out, const std::string &text) {
+  out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void appendNumber(std::string &out, unsigned long long value) { out += std::to_string(value); }
+
+void appendKey(std::string &out, const char *key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+template <typename Id>
+std::vector<unsigned int> ascendingIds(Iterator<Id> *iterator) {
+  std::unique_ptr<Iterator<Id>> owned(iterator);
+  std::vector<unsigned int> ids;
+  while (owned->hasNext())
+    ids.push_back(owned->next().id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+void appendIdArray(std::string &out, const std::vector<unsigned int> &ids) {
+  out += '[';
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0)
+      out += ',';
+    appendNumber(out, ids[i]);
+  }
+  out += ']';
+}
+
+void appendEdgeEnds(std::string &out, const Graph &root) {
+  out += '[';
+  const std::vector<unsigned int> edges = ascendingIds(root.edgeIterator());
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (i > 0)
+      out += ',';
+    out += '[';
+    appendNumber(out, root.source(edge(edges[i])).id);
+    out += ',';
+    appendNumber(out, root.target(edge(edges[i])).id);
+    out += ']';
+  }
+  out += ']';
+}
+
+void appendAttributes(std::string &out, const DataSet &attributes) {
+  out += '{';
+  bool first = true;
+  for (const std::string &key : attributes.keys()) {
+    if (!first)
+      out += ',';
+    first = false;
+    appendString(out, key);
+    out += ":{";
+    appendKey(out, "type");
+    appendString(out, attributes.typeName(key));
+    out += ',';
+    appendKey(out, "value");
+    appendString(out, attributes.valueText(key));
+    out += '}';
+  }
+  out += '}';
+}
+
+template <typename Id, typename TextOf>
+void appendValues(std::string &out, Iterator<Id> *nonDefault, TextOf textOf) {
+  out += '{';
+  const std::vector<unsigned int> ids = ascendingIds(nonDefault);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0)
+      out += ',';
+    out += '"';
+    appendNumber(out, ids[i]);
+    out += "\":";
+    appendString(out, textOf(Id(ids[i])));
+  }
+  out += '}';
+}
+
+void appendProperty(std::string &out, const PropertyInterface &property) {
+  out += '{';
+  appendKey(out, "name");
+  appendString(out, property.getName());
+  out += ',';
+  appendKey(out, "type");
+  appendString(out, property.getTypename());
+  out += ',';
+  appendKey(out, "nodeDefault");
+  appendString(out, property.getNodeDefaultStringValue());
+  out += ',';
+  appendKey(out, "edgeDefault");
+  appendString(out, property.getEdgeDefaultStringValue());
+  out += ',';
+  appendKey(out, "nodeValues");
+  appendValues(out, property.getNonDefaultValuatedNodes(),
+               [&property](node n) { return property.getNodeStringValue(n); });
+  out += ',';
+  appendKey(out, "edgeValues");
+  appendValues(out, property.getNonDefaultValuatedEdges(),
+               [&property](edge e) { return property.getEdgeStringValue(e); });
+  out += '}';
+}
+
+void appendGraph(std::string &out, const Graph &graph) {
+  out += '{';
+  appendKey(out, "id");
+  appendNumber(out, graph.getId());
+  out += ',';
+  appendKey(out, "parent");
+  if (graph.getSuperGraph() == &graph)
+    out += "null";
+  else
+    appendNumber(out, graph.getSuperGraph()->getId());
+  out += ',';
+  appendKey(out, "nodes");
+  appendIdArray(out, ascendingIds(graph.nodeIterator()));
+  out += ',';
+  appendKey(out, "edges");
+  appendIdArray(out, ascendingIds(graph.edgeIterator()));
+  out += ',';
+  appendKey(out, "attributes");
+  appendAttributes(out, graph.getAttributes());
+  out += ',';
+  appendKey(out, "properties");
+  out += '[';
+  bool first = true;
+  for (const std::string &name : graph.localPropertyNames()) {
+    const PropertyInterface *property = graph.localProperty(name);
+    if (property == nullptr)
+      continue;
+    if (!first)
+      out += ',';
+    first = false;
+    appendProperty(out, *property);
+  }
+  out += "]}";
+}
+
+} // namespace
+
+std::string jsonDocument(const Graph &root) {
+  std::string out;
+  out += '{';
+  appendKey(out, "nodes");
+  appendNumber(out, root.numberOfNodes());
+  out += ',';
+  appendKey(out, "edges");
+  appendEdgeEnds(out, root);
+  out += ',';
+  appendKey(out, "graphs");
+  out += '[';
+  bool first = true;
+  for (const Graph *graph : graphsById(root)) {
+    if (!first)
+      out += ",\n";
+    first = false;
+    appendGraph(out, *graph);
+  }
+  out += "]}\n";
+  return out;
+}
+
+} // namespace vmr
