@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "MinMaxProperty.h"
-#include "PropertyTypes.h"
 #include "NumericProperty.h"
+#include "PropertyTypes.h"
 
 namespace vmr {
 

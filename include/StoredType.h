@@ -28,7 +28,7 @@ namespace vmr {
 ///   array form to pay: s / (12 + s), s being the byte size of a slot, with
 ///   heap-stored types counted as a 4-byte handle.
 template <typename T>
-struct StoredType {
+struct ByValueStoredType {
   typedef T Stored;
   typedef T ReturnedConstValue;
   typedef T ReturnedValue;
@@ -42,24 +42,18 @@ struct StoredType {
   static ReturnedConstValue valueOf(const Stored &stored) { return stored; }
 };
 
+template <typename T>
+struct StoredType : ByValueStoredType<T> {};
+
 /// Reals held by value. A NaN equals nothing under ==, so a NaN default (which
 /// a file can set) would make every padding slot look like a stored value and
 /// break the count; here two NaNs are the same value.
 template <typename T>
-struct FloatingStoredType {
-  typedef T Stored;
-  typedef T ReturnedConstValue;
-  typedef T ReturnedValue;
-
-  static constexpr double density = sizeof(T) / (12.0 + sizeof(T));
-
-  static Stored storeCopy(const T &value) { return value; }
-  static void dispose(const Stored &) {}
-  static bool sameAs(const Stored &stored, const T &value) {
+struct FloatingStoredType : ByValueStoredType<T> {
+  static bool sameAs(const T &stored, const T &value) {
     return stored == value || (stored != stored && value != value);
   }
-  static bool sameStoredForm(const Stored &a, const Stored &b) { return sameAs(a, b); }
-  static ReturnedConstValue valueOf(const Stored &stored) { return stored; }
+  static bool sameStoredForm(const T &a, const T &b) { return sameAs(a, b); }
 };
 
 template <>

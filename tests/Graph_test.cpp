@@ -11,6 +11,7 @@
 #include "GraphAbstract.h"
 #include "RootGraph.h"
 #include "SubGraph.h"
+#include "StubProperty.h"
 
 using namespace vmr;
 
@@ -18,7 +19,7 @@ namespace {
 
 /// A property that only answers "true" for chosen elements and tells when it
 /// is destroyed; everything else is inert.
-class ProbeProperty : public PropertyInterface {
+class ProbeProperty : public vmrbtest::StubProperty {
 public:
   ProbeProperty(Graph *g, std::string name) {
     graph = g;
@@ -40,48 +41,6 @@ public:
     return trueEdges.count(e.id) ? "true" : "false";
   }
 
-  void erase(const node) override {}
-  void erase(const edge) override {}
-  bool copy(const node, const node, PropertyInterface *, bool) override { return false; }
-  bool copy(const edge, const edge, PropertyInterface *, bool) override { return false; }
-  void copy(PropertyInterface *) override {}
-  PropertyInterface *clonePrototype(Graph *, const std::string &) const override { return nullptr; }
-  std::string getTypename() const override { return "probe"; }
-  bool setNodeStringValue(const node, const std::string &) override { return false; }
-  bool setEdgeStringValue(const edge, const std::string &) override { return false; }
-  std::string getNodeDefaultStringValue() const override { return "false"; }
-  std::string getEdgeDefaultStringValue() const override { return "false"; }
-  bool setAllNodeStringValue(const std::string &) override { return false; }
-  bool setAllEdgeStringValue(const std::string &) override { return false; }
-  DataMem *getNodeDefaultDataMemValue() const override { return nullptr; }
-  DataMem *getEdgeDefaultDataMemValue() const override { return nullptr; }
-  void setAllNodeDataMemValue(const DataMem *) override {}
-  void setAllEdgeDataMemValue(const DataMem *) override {}
-  DataMem *getNodeDataMemValue(const node) const override { return nullptr; }
-  DataMem *getEdgeDataMemValue(const edge) const override { return nullptr; }
-  DataMem *getNonDefaultDataMemValue(const node) const override { return nullptr; }
-  DataMem *getNonDefaultDataMemValue(const edge) const override { return nullptr; }
-  void setNodeDataMemValue(const node, const DataMem *) override {}
-  void setEdgeDataMemValue(const edge, const DataMem *) override {}
-  Iterator<node> *getNonDefaultValuatedNodes(const Graph *) const override { return nullptr; }
-  unsigned int numberOfNonDefaultValuatedNodes() const override { return 0; }
-  Iterator<edge> *getNonDefaultValuatedEdges(const Graph *) const override { return nullptr; }
-  unsigned int numberOfNonDefaultValuatedEdges() const override { return 0; }
-  unsigned int nodeValueSize() const override { return 0; }
-  void writeNodeDefaultValue(std::ostream &) const override {}
-  void writeNodeValue(std::ostream &, const node) const override {}
-  bool readNodeDefaultValue(std::istream &) override { return false; }
-  bool readNodeValue(std::istream &, const node) override { return false; }
-  unsigned int edgeValueSize() const override { return 0; }
-  void writeEdgeDefaultValue(std::ostream &) const override {}
-  void writeEdgeValue(std::ostream &, const edge) const override {}
-  bool readEdgeDefaultValue(std::istream &) override { return false; }
-  bool readEdgeValue(std::istream &, const edge) override { return false; }
-  void computeMetaValue(node, Graph *, Graph *) override {}
-  void computeMetaValue(edge, Iterator<edge> *, Graph *) override {}
-  void setMetaValueCalculator(MetaValueCalculator *) override {}
-  int compare(const node, const node) const override { return 0; }
-  int compare(const edge, const edge) const override { return 0; }
 };
 
 /// Another property class, to see the class test of getLocalProperty.

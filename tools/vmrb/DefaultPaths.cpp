@@ -31,6 +31,19 @@ std::string executableDir() {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+/// dir joined with a path relative to it, each leading "../" taking away
+/// one folder of dir, so that the default shown in --help reads plainly.
+std::string joined(std::string dir, std::string relative) {
+  while (relative.compare(0, 3, "../") == 0 || relative == "..") {
+    const std::string::size_type slash = dir.find_last_of('/', dir.size() - 2);
+    if (dir.size() < 2 || slash == std::string::npos)
+      break;
+    dir.resize(slash + 1);
+    relative.erase(0, relative.size() > 2 ? 3 : 2);
+  }
+  return dir + relative;
+}
+
 /// A build tree keeps its executables in <build>/bin beside CMakeCache.txt;
 /// an installed tool never has that file one level up.
 bool runsFromBuildTree(const std::string &exeDir) {
@@ -42,9 +55,10 @@ bool runsFromBuildTree(const std::string &exeDir) {
 std::string defaultPluginDir() {
   const std::string exeDir = executableDir();
   if (runsFromBuildTree(exeDir))
-    return exeDir + VMRB_TOOL_BUILD_PLUGIN_DIR_FROM_BIN;
-  if (!exeDir.empty() && isDirectory(exeDir + VMRB_TOOL_PLUGIN_DIR_FROM_BIN))
-    return exeDir + VMRB_TOOL_PLUGIN_DIR_FROM_BIN;
+    return joined(exeDir, VMRB_TOOL_BUILD_PLUGIN_DIR_FROM_BIN);
+  const std::string installed = joined(exeDir, VMRB_TOOL_PLUGIN_DIR_FROM_BIN);
+  if (!exeDir.empty() && isDirectory(installed))
+    return installed;
   return VMRB_TOOL_PLUGIN_DIR;
 }
 
@@ -52,8 +66,9 @@ std::string defaultSampleFile() {
   const std::string exeDir = executableDir();
   if (runsFromBuildTree(exeDir))
     return VMRB_TOOL_SOURCE_SAMPLE;
-  if (!exeDir.empty() && isFile(exeDir + VMRB_TOOL_SAMPLE_FROM_BIN))
-    return exeDir + VMRB_TOOL_SAMPLE_FROM_BIN;
+  const std::string installed = joined(exeDir, VMRB_TOOL_SAMPLE_FROM_BIN);
+  if (!exeDir.empty() && isFile(installed))
+    return installed;
   return VMRB_TOOL_SAMPLE;
 }
 
