@@ -125,8 +125,10 @@ protected:
 
   std::streamsize xsgetn(char *destination, std::streamsize count) override {
     std::streamsize done = std::min<std::streamsize>(count, egptr() - gptr());
-    std::memcpy(destination, gptr(), std::size_t(done));
-    gbump(int(done));
+    if (done > 0) {
+      std::memcpy(destination, gptr(), std::size_t(done));
+      gbump(int(done));
+    }
     if (done == count)
       return done;
     if (count - done >= std::streamsize(chunk.size())) {
@@ -306,7 +308,7 @@ public:
   const Failure &failure() const { return firstFailure; }
 
 private:
-  bool readFile(FileCursor &file);
+  bool readSections();
   bool readHeader(Header &header);
   bool createNodes();
   bool readEdges();
@@ -429,12 +431,12 @@ bool VmrbReader::read(const vmr::DataSet *parameters) {
     fail(0, "unreadable: " + path + " cannot be opened");
   FileCursor cursor(in.rdbuf(), size);
   file = &cursor;
-  const bool done = readFile(cursor);
+  const bool done = readSections();
   file = nullptr;
   return done;
 }
 
-bool VmrbReader::readFile(FileCursor &) {
+bool VmrbReader::readSections() {
   Header header;
   return readHeader(header) && createNodes() && readEdges() && readSubGraphs() &&
          readProperties() && readAttributes();
@@ -538,15 +540,17 @@ bool VmrbReader::readSubGraph(std::uint32_t index) {
 template <typename Kind>
 bool VmrbReader::checkRange(const IdRange &range, unsigned long long index,
                             std::uint32_t subGraphId, unsigned long long at) {
-  const std::string which = std::string(Kind::name()) + " range " + std::to_string(index) +
-                            " of subgraph " + std::to_string(subGraphId);
+  const auto which = [&] {
+    return std::string(Kind::name()) + " range " + std::to_string(index) + " of subgraph " +
+           std::to_string(subGraphId);
+  };
   if (range.second == NO_ID)
-    return malformed(at + 4, which + " ends at 4294967295");
+    return malformed(at + 4, which() + " ends at 4294967295");
   const std::uint32_t limit = std::is_same<Kind, NodeKind>::value ? nodeCount : edgeCount;
   const std::uint32_t highest = std::max(range.first, range.second);
   if (highest >= limit)
     return malformed(at + (range.first >= limit ? 0 : 4),
-                     which + " id " + std::to_string(highest) + " >= " + Kind::name() +
+                     which() + " id " + std::to_string(highest) + " >= " + Kind::name() +
                          " count " + std::to_string(limit));
   return true;
 }

@@ -240,7 +240,7 @@ bool StringType::readb(std::istream &is, std::string &v) {
     const std::size_t done = text.size();
     const std::size_t step = std::min<std::size_t>(READ_CHUNK_BYTES, length - done);
     text.resize(done + step);
-    if (!is.read(&text[done], static_cast<std::streamsize>(step)))
+    if (!readBytes(is, &text[done], static_cast<std::streamsize>(step)))
       return false;
   }
   v.swap(text);
@@ -307,7 +307,7 @@ bool BooleanVectorType::readb(std::istream &is, RealType &v) {
   std::vector<char> buffer(std::min<std::size_t>(READ_CHUNK_BYTES, count));
   for (std::size_t done = 0; done < count;) {
     const std::size_t step = std::min<std::size_t>(buffer.size(), count - done);
-    if (!is.read(buffer.data(), static_cast<std::streamsize>(step)))
+    if (!readBytes(is, buffer.data(), static_cast<std::streamsize>(step)))
       return false;
     for (std::size_t i = 0; i < step; ++i) {
       if (buffer[i] != 0 && buffer[i] != 1)

@@ -69,12 +69,26 @@ void writeRaw(std::ostream &os, const T &v) {
   os.write(reinterpret_cast<const char *>(&v), sizeof(T));
 }
 
+/// Reads count bytes as is.read does: a stream that is not good fails, a
+/// short read leaves it at end of file and failed. Binary values are read a
+/// few bytes at a time, millions of times in an import, so a good untied
+/// stream goes to its buffer directly, without the sentry object and the
+/// exception guard of istream::read; gcount() is not updated on that path.
+inline bool readBytes(std::istream &is, char *destination, std::streamsize count) {
+  if (!is.good() || is.tie() != nullptr)
+    return static_cast<bool>(is.read(destination, count));
+  if (is.rdbuf()->sgetn(destination, count) == count)
+    return true;
+  is.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+  return false;
+}
+
 /// Reads a plain value's memory image; v changes only when all of it arrived.
 template <typename T>
 bool readRaw(std::istream &is, T &v) {
   static_assert(std::is_trivially_copyable<T>::value, "only plain values have a memory image");
   T read = T();
-  if (!is.read(reinterpret_cast<char *>(&read), sizeof(T)))
+  if (!readBytes(is, reinterpret_cast<char *>(&read), sizeof(T)))
     return false;
   v = read;
   return true;

@@ -152,10 +152,24 @@ void MutableContainer<TYPE>::vectset(const unsigned int id, Stored value) {
     ++nonDefaultCount;
     return;
   }
-  for (; maxId < id; ++maxId)
-    vectValues->push_back(defaultStored);
-  for (; id < minId; --minId)
-    vectValues->push_front(defaultStored);
+  // A new id beyond either end gets its slot made with its value, which
+  // spares the indexing: properties are mostly filled in ascending ids.
+  if (id > maxId) {
+    for (; maxId + 1 < id; ++maxId)
+      vectValues->push_back(defaultStored);
+    vectValues->push_back(value);
+    maxId = id;
+    ++nonDefaultCount;
+    return;
+  }
+  if (id < minId) {
+    for (; id + 1 < minId; --minId)
+      vectValues->push_front(defaultStored);
+    vectValues->push_front(value);
+    minId = id;
+    ++nonDefaultCount;
+    return;
+  }
   Stored &slot = (*vectValues)[id - minId];
   const Stored old = slot;
   slot = value;

@@ -60,8 +60,8 @@ bool readRawArray(std::istream &is, std::vector<T> &v, std::uint32_t count) {
     const std::size_t end = done + std::min<std::size_t>(chunk, count - done);
     if (v.size() < end)
       v.resize(end);
-    if (!is.read(reinterpret_cast<char *>(v.data() + done),
-                 static_cast<std::streamsize>((end - done) * sizeof(T)))) {
+    if (!readBytes(is, reinterpret_cast<char *>(v.data() + done),
+                   static_cast<std::streamsize>((end - done) * sizeof(T)))) {
       v.resize(std::min<std::size_t>(count, std::max(formerSize, end)));
       return false;
     }

@@ -51,17 +51,22 @@ std::string unknownExtensionReason(const std::string &path, const std::string &e
   return path + ": no import plug-in reads '." + extension + "' files";
 }
 
-/// The one line that says why the import failed: the importer's record of
-/// where it stopped, else the message it reported, else a plain statement.
+/// The one line that says why the import failed. The message the importer
+/// reported comes first, in its own words; the record of where it stopped
+/// follows in parentheses, or stands alone for the failures it reports
+/// silently.
 std::string failureLine(const std::string &path, const DataSet &run, const std::string &reported) {
   std::int64_t offset = 0;
   std::string reason;
-  if (run.get(FAILURE_OFFSET_KEY, offset) && run.get(FAILURE_REASON_KEY, reason))
-    return path + ": byte " + std::to_string(offset) + ": " + reason;
-  if (!reported.empty())
-    return reported.compare(0, path.size() + 2, path + ": ") == 0 ? reported
-                                                                   : path + ": " + reported;
-  return path + ": could not be read";
+  const bool recorded = run.get(FAILURE_OFFSET_KEY, offset) && run.get(FAILURE_REASON_KEY, reason);
+  const std::string where = recorded ? "byte " + std::to_string(offset) + ": " + reason : "";
+  if (reported.empty())
+    return path + ": " + (recorded ? where : "could not be read");
+  const bool namesPath = reported.compare(0, path.size() + 2, path + ": ") == 0;
+  std::string line = namesPath ? reported : path + ": " + reported;
+  if (recorded)
+    line += " (" + where + ")";
+  return line;
 }
 
 /// The error stream's text without the line of the reported failure.

@@ -36,7 +36,9 @@ std::vector<unsigned int> ascendingIds(Iterator<Id> *iterator) {
   std::vector<unsigned int> ids;
   while (owned->hasNext())
     ids.push_back(owned->next().id);
-  std::sort(ids.begin(), ids.end());
+  // Most iterators already give ascending ids (the root's always do).
+  if (!std::is_sorted(ids.begin(), ids.end()))
+    std::sort(ids.begin(), ids.end());
   return ids;
 }
 

@@ -51,7 +51,11 @@ void TerminalProgress::start(const Graph *graph) {
   message.clear();
   interruptRequested = 0;
   started = lastDrawn = std::chrono::steady_clock::now();
-  if (!handling) {
+  // A program started with Ctrl-C ignored (in the background, under nohup)
+  // keeps ignoring it.
+  struct sigaction current;
+  const bool ignored = sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+  if (!handling && !ignored) {
     struct sigaction action = {};
     action.sa_handler = requestInterrupt;
     sigemptyset(&action.sa_mask);

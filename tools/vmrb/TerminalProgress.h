@@ -30,7 +30,7 @@ public:
   void reportError(const std::string &message) override;
   void setMessage(const std::string &message) override;
   /// Whether to go on: false once the user has pressed Ctrl-C.
-  bool progress(unsigned long long done, unsigned long long total);
+  bool progress(unsigned long long done, unsigned long long total) override;
 
   /// Starts the clock and the Ctrl-C handling of one import into graph,
   /// whose element count the status line shows.

@@ -92,6 +92,22 @@ int runPlugins(const vmr::PluginLoader &loader, bool folderRead) {
   return folderRead ? status : EXIT_UNREADABLE;
 }
 
+/// The options of the whole tool, given to the tool and to every command
+/// alike, so that they may stand before or after the command and each
+/// command's --help lists them.
+void addCommonOptions(CLI::App &app, Settings &settings, std::vector<CLI::Option *> &bitmapOptions) {
+  app.add_option("--plugin-dir", settings.pluginDir, "Folder of the plug-in libraries to load")
+      ->type_name("DIR")
+      ->capture_default_str();
+  CLI::Option *bitmap =
+      app.add_option("--bitmap-dir", settings.bitmapDir,
+                     "Folder of the host's bitmaps, put in place of \"VemraBitmapDir/\" in "
+                     "texture and font paths, exactly as given")
+          ->type_name("DIR");
+  bitmap->default_str(vmr::VemraBitmapDir);
+  bitmapOptions.push_back(bitmap);
+}
+
 int usageError(const CLI::App &app, const CLI::ParseError &error, int argc) {
   // A parse "error" may be the request for help, which CLI11 answers itself.
   if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
@@ -100,7 +116,14 @@ int usageError(const CLI::App &app, const CLI::ParseError &error, int argc) {
     std::cerr << app.help();
     return EXIT_USAGE;
   }
-  std::cerr << "vmrb: " << error.what() << "\nRun 'vmrb --help' for usage.\n";
+  // CLI11 takes an unknown command for a stray argument and only misses the
+  // command; name the word the user typed instead.
+  const std::vector<std::string> stray = app.remaining();
+  if (app.get_subcommands().empty() && !stray.empty())
+    std::cerr << "vmrb: unknown command '" << stray.front() << "'";
+  else
+    std::cerr << "vmrb: " << error.what();
+  std::cerr << "\nRun 'vmrb --help' for usage.\n";
   return EXIT_USAGE;
 }
 
@@ -110,21 +133,12 @@ int main(int argc, char **argv) {
   CLI::App app("Shows, checks and dumps Vemra graph files (VMRB) through the import "
                "plug-ins of a plug-in folder, as the Vemra application reads them.",
                "vmrb");
-  // Options of the whole tool are also accepted after the command.
-  app.fallthrough();
   app.require_subcommand(1);
 
   Settings settings;
   settings.pluginDir = vmr::defaultPluginDir();
-  app.add_option("--plugin-dir", settings.pluginDir, "Folder of the plug-in libraries to load")
-      ->type_name("DIR")
-      ->capture_default_str();
-  CLI::Option *bitmapOption =
-      app.add_option("--bitmap-dir", settings.bitmapDir,
-                     "Folder of the host's bitmaps, replacing \"VemraBitmapDir/\" in "
-                     "texture and font paths (used as given)")
-          ->type_name("DIR");
-  bitmapOption->default_str(vmr::VemraBitmapDir);
+  std::vector<CLI::Option *> bitmapOptions;
+  addCommonOptions(app, settings, bitmapOptions);
 
   std::string infoFile = vmr::defaultSampleFile();
   CLI::App *info = app.add_subcommand(
@@ -146,7 +160,10 @@ int main(int argc, char **argv) {
 
   CLI::App *plugins = app.add_subcommand("plugins", "List the plug-ins of the plug-in folder");
 
-  app.footer("Exit status: 0 success, 1 the file could not be read, 2 usage error.");
+  for (CLI::App *command : {info, dump, check, plugins})
+    addCommonOptions(*command, settings, bitmapOptions);
+
+  app.footer("Exit status: 0 success, 1 the file could not be read, 2 usage error, 130 stopped by Ctrl-C.");
 
   try {
     app.parse(argc, argv);
@@ -154,7 +171,8 @@ int main(int argc, char **argv) {
     return usageError(app, error, argc);
   }
 
-  settings.bitmapDirGiven = bitmapOption->count() > 0;
+  for (const CLI::Option *option : bitmapOptions)
+    settings.bitmapDirGiven = settings.bitmapDirGiven || option->count() > 0;
   if (settings.bitmapDirGiven)
     vmr::VemraBitmapDir = settings.bitmapDir;
 

@@ -1,0 +1,272 @@
+#ifndef VMRB_FUZZ_FUZZHARNESS_H
+#define VMRB_FUZZ_FUZZHARNESS_H
+
+// What the fuzz targets do with one input, shared with the tests that replay
+// their findings, so that a regression test runs exactly the code that
+// crashed. Every entry takes arbitrary bytes; a broken invariant answers
+// false (the fuzz targets turn that into a crash), a memory fault is the
+// sanitizers' to catch.
+//
+// The importer is reached as a host reaches it: by name through the plug-in
+// registry, so the same code serves a fuzzer linked with the plug-in's
+// objects and a test that has loaded the plug-in library.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "DataSet.h"
+#include "Graph.h"
+#include "ImportModule.h"
+#include "Log.h"
+#include "Plugin.h"
+#include "PluginContext.h"
+#include "PluginLister.h"
+#include "ProgressReporter.h"
+#include "PropertyInterface.h"
+#include "PropertyTypes.h"
+
+namespace vmrbfuzz {
+
+/// The importer's registered name.
+inline const char *importerName() { return "VMRB Import"; }
+
+/// The most nodes the harness lets a file announce. Nodes carry no data, so a
+/// 16-byte header may ask for four billion of them; a host refuses a graph
+/// larger than its memory before it imports, and so does the harness.
+constexpr std::uint32_t MAX_NODE_COUNT = 1000000;
+
+/// Whether a host would hand these bytes to the importer: true unless they
+/// hold a whole header whose node count exceeds cap. A short or foreign
+/// header is the importer's to refuse.
+inline bool withinNodeCap(const std::uint8_t *data, std::size_t size,
+                          std::uint32_t cap = MAX_NODE_COUNT) {
+  if (size < 12)
+    return true;
+  const std::uint32_t nodeCount = std::uint32_t(data[8]) | std::uint32_t(data[9]) << 8 |
+                                  std::uint32_t(data[10]) << 16 | std::uint32_t(data[11]) << 24;
+  return nodeCount <= cap;
+}
+
+/// Swallows the error and warning lines of refused inputs, so a fuzz run's
+/// log holds only what matters.
+class NullBuffer : public std::streambuf {
+protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char *, std::streamsize n) override { return n; }
+};
+
+inline void silenceHostLogs() {
+  static NullBuffer buffer;
+  static std::ostream sink(&buffer);
+  vmr::setErrorStream(&sink);
+  vmr::setWarningStream(&sink);
+}
+
+/// A file whose bytes are replaced for every input: an anonymous memory file
+/// named through /proc/self/fd, so nothing touches a disk and parallel fuzz
+/// workers never share one. Falls back to a temporary file.
+class InputFile {
+public:
+  InputFile() {
+    fd = memfd_create("vmrb-fuzz-input", 0);
+    if (fd >= 0) {
+      path = "/proc/self/fd/" + std::to_string(fd);
+      return;
+    }
+    char pattern[] = "/tmp/vmrb-fuzz-XXXXXX";
+    fd = mkstemp(pattern);
+    if (fd >= 0) {
+      path = pattern;
+      unlinkAtExit = true;
+    }
+  }
+  ~InputFile() {
+    if (fd >= 0)
+      close(fd);
+    if (unlinkAtExit)
+      unlink(path.c_str());
+  }
+  InputFile(const InputFile &) = delete;
+  InputFile &operator=(const InputFile &) = delete;
+
+  /// The path of a file holding exactly these bytes; empty when that fails.
+  const std::string &hold(const std::uint8_t *data, std::size_t size) {
+    static const std::string none;
+    if (fd < 0 || ftruncate(fd, 0) != 0)
+      return none;
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
+      if (n <= 0)
+        return none;
+      done += std::size_t(n);
+    }
+    return path;
+  }
+
+private:
+  int fd = -1;
+  std::string path;
+  bool unlinkAtExit = false;
+};
+
+/// Reads back what an import built, as a host showing the graph would: every
+/// graph's attributes, and each local property's defaults and (a bounded
+/// number of) non-default values in text form. Faults in the built structure
+/// surface here under the sanitizers.
+inline void readBack(vmr::Graph &root) {
+  const unsigned int VALUES_PER_PROPERTY = 64;
+  std::vector<vmr::Graph *> pending(1, &root);
+  std::ostringstream sink;
+  while (!pending.empty()) {
+    vmr::Graph *g = pending.back();
+    pending.pop_back();
+    for (vmr::Graph *sub : g->subGraphs())
+      pending.push_back(sub);
+    vmr::DataSet::write(sink, g->getAttributes());
+    for (const std::string &name : g->localPropertyNames()) {
+      vmr::PropertyInterface *p = g->localProperty(name);
+      if (p == nullptr)
+        continue;
+      sink << p->getNodeDefaultStringValue() << p->getEdgeDefaultStringValue();
+      std::unique_ptr<vmr::Iterator<vmr::node>> nodes(p->getNonDefaultValuatedNodes(g));
+      for (unsigned int i = 0; i < VALUES_PER_PROPERTY && nodes->hasNext(); ++i)
+        sink << p->getNodeStringValue(nodes->next());
+      std::unique_ptr<vmr::Iterator<vmr::edge>> edges(p->getNonDefaultValuatedEdges(g));
+      for (unsigned int i = 0; i < VALUES_PER_PROPERTY && edges->hasNext(); ++i)
+        sink << p->getEdgeStringValue(edges->next());
+    }
+  }
+}
+
+enum class ImportOutcome {
+  /// The harness did not run the importer: too many nodes, or no file.
+  Refused,
+  /// importGraph answered false.
+  Failed,
+  /// importGraph answered true.
+  Imported,
+};
+
+/// Imports the bytes into a fresh root graph through the registered
+/// importer, then reads back what was built and destroys it all.
+inline ImportOutcome importBytes(const std::uint8_t *data, std::size_t size,
+                                 std::uint32_t nodeCap = MAX_NODE_COUNT) {
+  if (!withinNodeCap(data, size, nodeCap))
+    return ImportOutcome::Refused;
+  static InputFile input;
+  const std::string &path = input.hold(data, size);
+  if (path.empty())
+    return ImportOutcome::Refused;
+  std::unique_ptr<vmr::Graph> root(vmr::newGraph());
+  vmr::DataSet parameters;
+  parameters.set("file::filename", path);
+  vmr::SilentProgressReporter progress;
+  vmr::AlgorithmContext context(root.get(), &parameters, &progress);
+  std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(importerName(), &context));
+  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
+  if (importer == nullptr)
+    return ImportOutcome::Refused;
+  const bool imported = importer->importGraph();
+  readBack(*root);
+  return imported ? ImportOutcome::Imported : ImportOutcome::Failed;
+}
+
+/// DataSet::read over the bytes; when it succeeds, the set written and read
+/// back (closed by the ")" that read stops at) must come back whole. The sets
+/// are compared by their written text: a double NaN makes equal sets unequal
+/// under ==, and the text is what a round trip has to preserve.
+inline bool dataSetRoundTrips(const std::uint8_t *data, std::size_t size) {
+  std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
+  vmr::DataSet first;
+  if (!vmr::DataSet::read(in, first))
+    return true;
+  std::ostringstream written;
+  vmr::DataSet::write(written, first);
+  std::istringstream again(written.str() + ")");
+  vmr::DataSet second;
+  if (!vmr::DataSet::read(again, second))
+    return false;
+  std::ostringstream rewritten;
+  vmr::DataSet::write(rewritten, second);
+  return rewritten.str() == written.str();
+}
+
+/// One type class's text readers over a text: fromString over the whole of
+/// it and read over a stream on it. Whatever either accepts must be written
+/// as a text that reads again, to the same text.
+template <typename TypeClass>
+bool textRoundTrips(const std::string &text) {
+  typedef typename TypeClass::RealType Value;
+  Value parsed = TypeClass::defaultValue();
+  if (TypeClass::fromString(parsed, text)) {
+    const std::string written = TypeClass::toString(parsed);
+    Value again = TypeClass::defaultValue();
+    if (!TypeClass::fromString(again, written) || TypeClass::toString(again) != written)
+      return false;
+  }
+  std::istringstream in(text);
+  Value read = TypeClass::defaultValue();
+  if (TypeClass::read(in, read)) {
+    std::ostringstream out;
+    TypeClass::write(out, read);
+    std::istringstream back(out.str());
+    Value again = TypeClass::defaultValue();
+    if (!TypeClass::read(back, again))
+      return false;
+    std::ostringstream rewritten;
+    TypeClass::write(rewritten, again);
+    if (rewritten.str() != out.str())
+      return false;
+  }
+  return true;
+}
+
+/// The value type chosen by the first byte, over the text of the rest.
+inline bool valueTextRoundTrips(const std::uint8_t *data, std::size_t size) {
+  if (size == 0)
+    return true;
+  const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
+  switch (data[0] % 13) {
+  case 0:
+    return textRoundTrips<vmr::BooleanType>(text);
+  case 1:
+    return textRoundTrips<vmr::ColorType>(text);
+  case 2:
+    return textRoundTrips<vmr::StringType>(text);
+  case 3:
+    return textRoundTrips<vmr::StringVectorType>(text);
+  case 4:
+    return textRoundTrips<vmr::BooleanVectorType>(text);
+  case 5:
+    return textRoundTrips<vmr::IntegerVectorType>(text);
+  case 6:
+    return textRoundTrips<vmr::DoubleVectorType>(text);
+  case 7:
+    return textRoundTrips<vmr::CoordVectorType>(text);
+  case 8:
+    return textRoundTrips<vmr::ColorVectorType>(text);
+  case 9:
+    return textRoundTrips<vmr::DoubleType>(text);
+  case 10:
+    return textRoundTrips<vmr::IntegerType>(text);
+  case 11:
+    return textRoundTrips<vmr::PointType>(text);
+  default:
+    return textRoundTrips<vmr::EdgeSetType>(text);
+  }
+}
+
+} // namespace vmrbfuzz
+
+#endif
