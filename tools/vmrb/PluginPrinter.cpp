@@ -6,6 +6,11 @@
 #include <memory>
 #include <sstream>
 
+#ifdef VMRB_TOOL_WITH_QT
+#include <QFileInfo>
+#include <QString>
+#endif
+
 #include "ImportModule.h"
 #include "PluginLister.h"
 #include "PluginLoader.h"
@@ -31,6 +36,18 @@ std::string joined(const std::list<std::string> &items) {
   return text;
 }
 
+/// The icon's resource path and whether the plug-in's resources hold it.
+std::string iconText(const std::string &path) {
+#ifdef VMRB_TOOL_WITH_QT
+  const QFileInfo icon(QString::fromStdString(path));
+  if (!icon.exists())
+    return path + " (not found)";
+  return path + " (" + std::to_string(icon.size()) + " bytes)";
+#else
+  return path;
+#endif
+}
+
 void writeParameters(std::ostream &out, const Plugin &plugin) {
   for (const ParameterDescription &parameter : plugin.getParameters())
     out << "  parameter:  " << parameter.getName() << " (" << typeText(parameter.getTypeName())
@@ -54,7 +71,7 @@ void writePlugin(std::ostream &out, const std::string &name, const PluginLoader 
   out << "  info:       " << plugin->info() << "\n";
   if (const ImportModule *importer = dynamic_cast<const ImportModule *>(plugin.get()))
     out << "  extensions: " << joined(importer->fileExtensions()) << "\n";
-  out << "  icon:       " << plugin->icon() << "\n";
+  out << "  icon:       " << iconText(plugin->icon()) << "\n";
   writeParameters(out, *plugin);
 }
 
