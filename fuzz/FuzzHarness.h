@@ -45,6 +45,12 @@ inline const char *importerName() { return "VMRB Import"; }
 /// larger than its memory before it imports, and so does the harness.
 constexpr std::uint32_t MAX_NODE_COUNT = 1000000;
 
+/// The cap of the import fuzz target. Adding a subgraph's range costs a step
+/// per id it names, so a file of r ranges over n nodes takes r * n steps: with
+/// a million nodes a few kilobytes of ranges keep one input busy for minutes,
+/// which is the format's nature, not a fault, and would only slow the search.
+constexpr std::uint32_t FUZZ_NODE_COUNT = 65536;
+
 /// Whether a host would hand these bytes to the importer: true unless they
 /// hold a whole header whose node count exceeds cap. A short or foreign
 /// header is the importer's to refuse.
@@ -159,8 +165,10 @@ enum class ImportOutcome {
 };
 
 /// Imports the bytes into a fresh root graph through the registered
-/// importer, then reads back what was built and destroys it all.
+/// importer, then reads back what was built and destroys it all. On failure
+/// reason, when given, receives the importer's account of the first problem.
 inline ImportOutcome importBytes(const std::uint8_t *data, std::size_t size,
+                                 std::string *reason = nullptr,
                                  std::uint32_t nodeCap = MAX_NODE_COUNT) {
   if (!withinNodeCap(data, size, nodeCap))
     return ImportOutcome::Refused;
@@ -178,8 +186,15 @@ inline ImportOutcome importBytes(const std::uint8_t *data, std::size_t size,
   if (importer == nullptr)
     return ImportOutcome::Refused;
   const bool imported = importer->importGraph();
+  if (!imported && reason != nullptr)
+    parameters.get("import::error::reason", *reason);
   readBack(*root);
   return imported ? ImportOutcome::Imported : ImportOutcome::Failed;
+}
+
+/// What the import fuzz target runs for one input.
+inline ImportOutcome fuzzImport(const std::uint8_t *data, std::size_t size) {
+  return importBytes(data, size, nullptr, FUZZ_NODE_COUNT);
 }
 
 /// DataSet::read over the bytes; when it succeeds, the set written and read

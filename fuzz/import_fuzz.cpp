@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  vmrbfuzz::importBytes(data, size);
+  vmrbfuzz::fuzzImport(data, size);
   return 0;
 }

@@ -48,17 +48,19 @@ void RootGraph::addNodesFrom(Iterator<node> *) {}
 void RootGraph::createEdges(const std::vector<std::pair<node, node>> &ends,
                             std::vector<edge> &addedEdges) {
   addedEdges.assign(ends.size(), edge());
-  bool created = false;
+  // The count is kept here: a deque works its size out on every call.
+  std::size_t count = edgeEnds.size();
+  const std::size_t before = count;
   for (std::size_t i = 0; i < ends.size(); ++i) {
     const node s = ends[i].first;
     const node t = ends[i].second;
-    if (!containsNode(s) || !containsNode(t) || edgeEnds.size() >= MAX_ELEMENTS)
+    if (!containsNode(s) || !containsNode(t) || count >= MAX_ELEMENTS)
       continue;
-    addedEdges[i] = edge(static_cast<unsigned int>(edgeEnds.size()));
+    addedEdges[i] = edge(static_cast<unsigned int>(count));
     edgeEnds.push_back(EdgeEnds{s, t});
-    created = true;
+    ++count;
   }
-  if (created)
+  if (count != before)
     dropIncidence();
 }
 

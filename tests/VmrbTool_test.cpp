@@ -303,7 +303,7 @@ TEST(VmrbToolPlugins, ListsTheImporterWithItsMetadata) {
       "  date:       13/07/2012\n",
       "  info:       Reads a graph in Vemra binary format\n",
       "  extensions: vmrb\n",
-      "  icon:       :/vmrb/vmrb_icon.png\n",
+      "  icon:       :/vmrb/vmrb_icon.png (2818 bytes)\n",
       "  parameter:  file::filename (string, mandatory)\n",
   };
   for (const std::string &line : expectedLines)
