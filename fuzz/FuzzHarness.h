@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -164,13 +165,20 @@ enum class ImportOutcome {
   Imported,
 };
 
+/// What a caller may ask of one import besides its outcome.
+struct ImportRun {
+  std::uint32_t nodeCap = MAX_NODE_COUNT;
+  /// Called with the root graph after the import, before it is destroyed.
+  std::function<void(vmr::Graph &)> inspect;
+  /// Set on failure: the importer's account of the first problem.
+  std::string reason;
+};
+
 /// Imports the bytes into a fresh root graph through the registered
-/// importer, then reads back what was built and destroys it all. On failure
-/// reason, when given, receives the importer's account of the first problem.
+/// importer, then reads back what was built and destroys it all.
 inline ImportOutcome importBytes(const std::uint8_t *data, std::size_t size,
-                                 std::string *reason = nullptr,
-                                 std::uint32_t nodeCap = MAX_NODE_COUNT) {
-  if (!withinNodeCap(data, size, nodeCap))
+                                 ImportRun *run = nullptr) {
+  if (!withinNodeCap(data, size, run != nullptr ? run->nodeCap : MAX_NODE_COUNT))
     return ImportOutcome::Refused;
   static InputFile input;
   const std::string &path = input.hold(data, size);
@@ -186,15 +194,23 @@ inline ImportOutcome importBytes(const std::uint8_t *data, std::size_t size,
   if (importer == nullptr)
     return ImportOutcome::Refused;
   const bool imported = importer->importGraph();
-  if (!imported && reason != nullptr)
-    parameters.get("import::error::reason", *reason);
+  if (run != nullptr && !imported)
+    parameters.get("import::error::reason", run->reason);
   readBack(*root);
+  if (run != nullptr && run->inspect)
+    run->inspect(*root);
   return imported ? ImportOutcome::Imported : ImportOutcome::Failed;
+}
+
+inline ImportOutcome importBytes(const std::string &bytes, ImportRun *run = nullptr) {
+  return importBytes(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size(), run);
 }
 
 /// What the import fuzz target runs for one input.
 inline ImportOutcome fuzzImport(const std::uint8_t *data, std::size_t size) {
-  return importBytes(data, size, nullptr, FUZZ_NODE_COUNT);
+  ImportRun run;
+  run.nodeCap = FUZZ_NODE_COUNT;
+  return importBytes(data, size, &run);
 }
 
 /// DataSet::read over the bytes; when it succeeds, the set written and read
