@@ -3,6 +3,8 @@
 #include <istream>
 #include <ostream>
 
+#include "ClassicSpace.h"
+
 namespace vmr {
 
 std::ostream &operator<<(std::ostream &os, const Color &c) {
@@ -13,18 +15,9 @@ std::ostream &operator<<(std::ostream &os, const Color &c) {
 
 namespace {
 
-bool isSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void skipSpace(std::istream &is) {
-  while (isSpace(is.peek()))
-    is.get();
-}
-
 /// Skips white space and takes the character expected, or fails.
 bool expect(std::istream &is, char wanted) {
-  skipSpace(is);
+  skipClassicSpace(is);
   if (is.peek() != wanted)
     return false;
   is.get();
@@ -34,7 +27,7 @@ bool expect(std::istream &is, char wanted) {
 /// Skips white space and takes one decimal number 0-255 (digits only, so
 /// neither a sign nor a number above 255 is taken).
 bool readChannel(std::istream &is, unsigned char &channel) {
-  skipSpace(is);
+  skipClassicSpace(is);
   unsigned int value = 0;
   bool digitSeen = false;
   for (int c = is.peek(); c >= '0' && c <= '9'; c = is.peek()) {

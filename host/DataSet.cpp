@@ -11,25 +11,16 @@
 #include "PropertyTypes.h"
 #include "SerializableType.h"
 
+#include "ClassicSpace.h"
+
 namespace vmr {
 
 namespace {
 
 typedef std::char_traits<char> Traits;
 
-bool isSpace(Traits::int_type c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 /// The next character after white space, left unread; eof at the end.
-Traits::int_type peekAfterSpace(std::istream &is) {
-  Traits::int_type c = is.peek();
-  while (isSpace(c)) {
-    is.get();
-    c = is.peek();
-  }
-  return c;
-}
+Traits::int_type peekAfterSpace(std::istream &is) { return skipClassicSpace(is); }
 
 /// Consumes c, after white space, when it comes next.
 bool expect(std::istream &is, char c) {

@@ -7,18 +7,11 @@
 
 #include "Graph.h"
 
+#include "ClassicSpace.h"
+
 namespace vmr {
 
 namespace {
-
-bool isSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void skipSpace(std::istream &is) {
-  while (isSpace(is.peek()))
-    is.get();
-}
 
 /// Marks the stream failed and reports the failure, so that every later read
 /// from it fails as well.
@@ -31,9 +24,9 @@ bool failed(std::istream &is) {
 std::pair<const char *, const char *> trimmed(const std::string &s) {
   const char *first = s.data();
   const char *last = first + s.size();
-  while (first != last && isSpace(*first))
+  while (first != last && isClassicSpace(*first))
     ++first;
-  while (last != first && isSpace(last[-1]))
+  while (last != first && isClassicSpace(last[-1]))
     --last;
   return {first, last};
 }
@@ -63,7 +56,7 @@ bool takeWordIgnoringCase(std::istream &is, const char *word) {
 
 /// Skips white space and takes a decimal number up to 4294967295.
 bool readDecimalId(std::istream &is, unsigned int &id) {
-  skipSpace(is);
+  skipClassicSpace(is);
   std::uint64_t value = 0;
   bool digitSeen = false;
   for (int c = is.peek(); c >= '0' && c <= '9'; c = is.peek()) {
@@ -91,7 +84,7 @@ bool isNumberChar(int c) {
 void BooleanType::write(std::ostream &os, const bool &v) { os << (v ? "true" : "false"); }
 
 bool BooleanType::read(std::istream &is, bool &v) {
-  skipSpace(is);
+  skipClassicSpace(is);
   const int first = is.peek() | 0x20;
   const bool value = first == 't';
   if ((first != 't' && first != 'f') || !takeWordIgnoringCase(is, value ? "true" : "false"))
@@ -144,7 +137,7 @@ std::string DoubleType::toString(const double &v) {
 void DoubleType::write(std::ostream &os, const double &v) { os << toString(v); }
 
 bool DoubleType::read(std::istream &is, double &v) {
-  skipSpace(is);
+  skipClassicSpace(is);
   std::istream::sentry ready(is, true);
   if (!ready)
     return false;
@@ -203,7 +196,7 @@ void StringType::write(std::ostream &os, const std::string &v) {
 }
 
 bool StringType::read(std::istream &is, std::string &v) {
-  skipSpace(is);
+  skipClassicSpace(is);
   if (is.peek() != '"')
     return failed(is);
   is.get();

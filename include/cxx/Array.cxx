@@ -2,23 +2,9 @@
 
 #include <cstdint>
 
+#include "ClassicSpace.h"
+
 namespace vmr {
-
-/// White space as the classic locale knows it.
-inline bool isClassicSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-/// The next character that is not white space, by formatted extraction (which
-/// skips white space itself unless the stream was told not to). False when the
-/// stream fails first.
-inline bool readNonSpace(std::istream &is, char &c) {
-  while (is >> c) {
-    if (!isClassicSpace(c))
-      return true;
-  }
-  return false;
-}
 
 inline std::istream &operator>>(std::istream &is, Array<float, 3> &a) {
   // The position is kept as a 32-bit offset, as the format's readers always did.
