@@ -4,30 +4,24 @@
 #include <string>
 #include <utility>
 
-#include "MinMaxProperty.h"
 #include "NumericProperty.h"
 #include "PropertyTypes.h"
 
 namespace vmr {
 
 /// A real for every node and edge, 0 by default.
-class DoubleProperty : public MinMaxProperty<DoubleType, DoubleType, NumericProperty> {
+class DoubleProperty : public NumericMinMaxProperty<DoubleType> {
 public:
   /// The type name VMRB files store for this class.
   static const std::string propertyTypename;
 
-  DoubleProperty(Graph *graph, std::string name) : MinMaxProperty(graph, std::move(name)) {}
+  DoubleProperty(Graph *graph, std::string name) : NumericMinMaxProperty(graph, std::move(name)) {}
 
   std::string getTypename() const override { return propertyTypename; }
   /// A new empty property of this class, registered nowhere.
   DoubleProperty *clonePrototype(Graph *graph, const std::string &name) const override {
     return new DoubleProperty(graph, name);
   }
-
-  double getNodeDoubleValue(const node n) const override { return getNodeValue(n); }
-  double getEdgeDoubleValue(const edge e) const override { return getEdgeValue(e); }
-  double getNodeDoubleDefaultValue() const override { return getNodeDefaultValue(); }
-  double getEdgeDoubleDefaultValue() const override { return getEdgeDefaultValue(); }
 };
 
 } // namespace vmr

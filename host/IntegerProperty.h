@@ -4,30 +4,24 @@
 #include <string>
 #include <utility>
 
-#include "MinMaxProperty.h"
 #include "NumericProperty.h"
 #include "PropertyTypes.h"
 
 namespace vmr {
 
 /// A 32-bit integer for every node and edge, 0 by default.
-class IntegerProperty : public MinMaxProperty<IntegerType, IntegerType, NumericProperty> {
+class IntegerProperty : public NumericMinMaxProperty<IntegerType> {
 public:
   /// The type name VMRB files store for this class.
   static const std::string propertyTypename;
 
-  IntegerProperty(Graph *graph, std::string name) : MinMaxProperty(graph, std::move(name)) {}
+  IntegerProperty(Graph *graph, std::string name) : NumericMinMaxProperty(graph, std::move(name)) {}
 
   std::string getTypename() const override { return propertyTypename; }
   /// A new empty property of this class, registered nowhere.
   IntegerProperty *clonePrototype(Graph *graph, const std::string &name) const override {
     return new IntegerProperty(graph, name);
   }
-
-  double getNodeDoubleValue(const node n) const override { return getNodeValue(n); }
-  double getEdgeDoubleValue(const edge e) const override { return getEdgeValue(e); }
-  double getNodeDoubleDefaultValue() const override { return getNodeDefaultValue(); }
-  double getEdgeDoubleDefaultValue() const override { return getEdgeDefaultValue(); }
 };
 
 } // namespace vmr
