@@ -180,8 +180,7 @@ public:
   bool read(void *destination, unsigned long long count) {
     if (!holds(count))
       return false;
-    in.read(static_cast<char *>(destination), std::streamsize(count));
-    return static_cast<unsigned long long>(in.gcount()) == count;
+    return vmr::readBytes(in, static_cast<char *>(destination), std::streamsize(count));
   }
 
   bool readU32(std::uint32_t &value) {
@@ -203,6 +202,51 @@ private:
 class MemoryView : public std::streambuf {
 public:
   MemoryView(char *begin, std::size_t size) { setg(begin, begin, begin + size); }
+
+  /// The next four bytes as a u32, taken where they lie; false, with nothing
+  /// taken, when fewer remain.
+  bool takeU32(std::uint32_t &value) {
+    if (egptr() - gptr() < 4)
+      return false;
+    value = decodeU32(reinterpret_cast<const unsigned char *>(gptr()));
+    gbump(4);
+    return true;
+  }
+
+protected:
+  // One copy per request: a value is a few bytes, for which the generic
+  // loop of std::streambuf costs more than the copy itself.
+  std::streamsize xsgetn(char *destination, std::streamsize count) override {
+    const std::streamsize available = egptr() - gptr();
+    const std::streamsize n = count < available ? count : available;
+    if (n <= 0)
+      return 0;
+    copyBytes(destination, gptr(), n);
+    gbump(int(n));
+    return n;
+  }
+
+private:
+  // The sizes of ids and of the fixed-size values as copies of a known
+  // size, which compile to plain moves instead of a call.
+  static void copyBytes(char *destination, const char *source, std::streamsize n) {
+    switch (n) {
+    case 1:
+      *destination = *source;
+      break;
+    case 4:
+      std::memcpy(destination, source, 4);
+      break;
+    case 8:
+      std::memcpy(destination, source, 8);
+      break;
+    case 12:
+      std::memcpy(destination, source, 12);
+      break;
+    default:
+      std::memcpy(destination, source, std::size_t(n));
+    }
+  }
 };
 
 /// The first thing that went wrong: where, and why.
@@ -720,10 +764,10 @@ bool VmrbReader::readValuesInBlocks(PropertyInterface &property, unsigned int va
     std::istream records(&view);
     for (std::uint32_t i = 0; i < block; ++i) {
       const unsigned long long recordAt = at + i * recordSize;
-      unsigned char id[4];
-      if (!records.read(reinterpret_cast<char *>(id), 4))
+      std::uint32_t id;
+      if (!view.takeU32(id))
         return malformed(recordAt, what(first + i) + " is out of place");
-      if (!Kind::readValue(property, records, Element(decodeU32(id))))
+      if (!Kind::readValue(property, records, Element(id)))
         return malformed(recordAt + 4, what(first + i) + " cannot be read");
     }
     first += block;

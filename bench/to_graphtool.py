@@ -6,10 +6,11 @@
     to_graphtool.py load FILE.gt            times graph_tool.load_graph alone and
                                             prints seconds=... (one load a process)
 
-The graph-tool file holds what the VMRB file holds: the same nodes and edges
-in the same order, and a property per VMRB property, with the element values
-the VMRB file leaves to the default filled in (graph-tool keeps a value for
-every element):
+The graph-tool file holds what the VMRB file holds: the same nodes, the same
+edges, and a property per VMRB property, with the element values the VMRB file
+leaves to the default filled in (graph-tool keeps a value for every element).
+graph-tool numbers the edges of a loaded graph in its own adjacency order;
+each edge keeps its ends and its values.
 
     viewColor   vertex int32_t       the colour's r, g, b, a bytes as one word
     weight      vertex double

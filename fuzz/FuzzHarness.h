@@ -213,15 +213,18 @@ inline ImportOutcome fuzzImport(const std::uint8_t *data, std::size_t size) {
   return importBytes(data, size, &run);
 }
 
-/// DataSet::read over the bytes; when it succeeds, the set written and read
-/// back (closed by the ")" that read stops at) must come back whole. The sets
-/// are compared by their written text: a double NaN makes equal sets unequal
-/// under ==, and the text is what a round trip has to preserve.
+/// DataSet::read over the bytes; when it succeeds, it must have stopped on
+/// the ")" that closes the record, and the set written and read back (closed
+/// by such a ")") must come back whole. The sets are compared by their
+/// written text: a double NaN makes equal sets unequal under ==, and the
+/// text is what a round trip has to preserve.
 inline bool dataSetRoundTrips(const std::uint8_t *data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
   vmr::DataSet first;
   if (!vmr::DataSet::read(in, first))
     return true;
+  if (in.peek() != ')')
+    return false;
   std::ostringstream written;
   vmr::DataSet::write(written, first);
   std::istringstream again(written.str() + ")");

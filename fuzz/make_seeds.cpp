@@ -32,6 +32,16 @@ bool save(const fs::path &dir, const std::string &name, const std::string &bytes
 // in the binary form of its value type.
 void oneOfEach(VmrbBuilder &b, const std::string &type) {
   using namespace vmrbtest;
+  // A graph property's edge values are sets of edges.
+  const auto edgeValue = [&](int which) {
+    if (type == TYPE_GRAPH)
+      b.edgeSetValue(which == 0 ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{0, 1});
+    else if (type == TYPE_LAYOUT)
+      b.coordList(which == 0 ? std::vector<Coord>{} : std::vector<Coord>{{1, 1, 0}});
+    else
+      return false;
+    return true;
+  };
   const auto value = [&](int which) {
     if (type == TYPE_GRAPH)
       b.graphIdValue(which == 0 ? 0 : 1);
@@ -62,11 +72,13 @@ void oneOfEach(VmrbBuilder &b, const std::string &type) {
                               : std::vector<std::string>{"a", "b\"c"});
   };
   value(0);
-  value(0);
+  if (!edgeValue(0))
+    value(0);
   b.valueCount(1).nodeRecord(1);
   value(1);
   b.valueCount(1).edgeRecord(0);
-  value(1);
+  if (!edgeValue(1))
+    value(1);
 }
 
 std::vector<std::pair<std::string, std::string>> importSeeds() {

@@ -65,7 +65,9 @@ void SubGraph::addEdge(const edge e) {
     return;
   addNode(rootGraph->source(e));
   addNode(rootGraph->target(e));
-  for (SubGraph *g = this; g != nullptr && !g->containsEdge(e); g = g->superSubGraph())
+  // This graph lacks the edge, as tested above; the climb asks only the ancestors.
+  insertEdge(e);
+  for (SubGraph *g = superSubGraph(); g != nullptr && !g->containsEdge(e); g = g->superSubGraph())
     g->insertEdge(e);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cxxabi.h>
 #include <istream>
 #include <locale>
 #include <ostream>
@@ -70,14 +71,26 @@ void writeRaw(std::ostream &os, const T &v) {
 }
 
 /// Reads count bytes as is.read does: a stream that is not good fails, a
-/// short read leaves it at end of file and failed. Binary values are read a
-/// few bytes at a time, millions of times in an import, so a good untied
-/// stream goes to its buffer directly, without the sentry object and the
-/// exception guard of istream::read; gcount() is not updated on that path.
+/// short read leaves it at end of file and failed, a buffer that throws
+/// leaves it bad. Binary values are read a few bytes at a time, millions of
+/// times in an import, so a good, untied stream that raises no exceptions
+/// goes to its buffer without building a sentry; gcount() is not updated on
+/// that path.
 inline bool readBytes(std::istream &is, char *destination, std::streamsize count) {
-  if (!is.good() || is.tie() != nullptr)
+  if (!is.good() || is.tie() != nullptr || is.exceptions() != std::ios_base::goodbit)
     return static_cast<bool>(is.read(destination, count));
-  if (is.rdbuf()->sgetn(destination, count) == count)
+  std::streamsize got = 0;
+  try {
+    got = is.rdbuf()->sgetn(destination, count);
+  } catch (abi::__forced_unwind &) {
+    // A cancelled thread unwinds through here, as through istream::read.
+    is.setstate(std::ios_base::badbit);
+    throw;
+  } catch (...) {
+    is.setstate(std::ios_base::badbit);
+    return false;
+  }
+  if (got == count)
     return true;
   is.setstate(std::ios_base::eofbit | std::ios_base::failbit);
   return false;

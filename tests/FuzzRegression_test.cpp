@@ -1,0 +1,77 @@
+// Replays the inputs that once broke a fuzz target through the target's own
+// entry (fuzz/FuzzHarness.h). Each file of tests/fuzz-regressions/<target>/
+// is one finding, named for what it broke; under the sanitizer build a
+// memory fault in the replay fails the program, and a broken round trip
+// fails the test.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../fuzz/FuzzHarness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path REGRESSIONS = fs::path(__FILE__).parent_path() / "fuzz-regressions";
+
+std::string readFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The findings of one target, by name.
+std::vector<fs::path> findingsOf(const std::string &target) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(REGRESSIONS / target, ec))
+    if (entry.is_regular_file())
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+const std::uint8_t *bytesOf(const std::string &s) {
+  return reinterpret_cast<const std::uint8_t *>(s.data());
+}
+
+TEST(FuzzRegression, DataSetRoundTrips) {
+  for (const fs::path &file : findingsOf("dataset")) {
+    const std::string input = readFile(file);
+    EXPECT_TRUE(vmrbfuzz::dataSetRoundTrips(bytesOf(input), input.size())) << file.filename();
+  }
+}
+
+TEST(FuzzRegression, ValueTextRoundTrips) {
+  for (const fs::path &file : findingsOf("value_text")) {
+    const std::string input = readFile(file);
+    EXPECT_TRUE(vmrbfuzz::valueTextRoundTrips(bytesOf(input), input.size())) << file.filename();
+  }
+}
+
+// Any answer will do; reaching the end of the replay without a fault is the test.
+TEST(FuzzRegression, ImportsEndCleanly) {
+  vmrbfuzz::silenceHostLogs();
+#ifdef VMRB_PLUGIN_FILE
+  if (!vmr::PluginLister::pluginExists(vmrbfuzz::importerName()))
+    dlopen(VMRB_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+#endif
+  if (!vmr::PluginLister::pluginExists(vmrbfuzz::importerName()))
+    GTEST_SKIP() << "the plug-in library is not part of this build";
+  for (const fs::path &file : findingsOf("import")) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string input = readFile(file);
+    const vmrbfuzz::ImportOutcome outcome = vmrbfuzz::fuzzImport(bytesOf(input), input.size());
+    EXPECT_NE(outcome, vmrbfuzz::ImportOutcome::Refused) << "the replay must reach the importer";
+  }
+}
+
+} // namespace
