@@ -117,7 +117,6 @@ bool IntegerType::read(std::istream &is, int &v) {
   return true;
 }
 
-bool IntegerType::readb(std::istream &is, int &v) { return readRaw(is, v); }
 
 std::string IntegerType::toString(const int &v) { return std::to_string(v); }
 
@@ -152,7 +151,6 @@ bool DoubleType::read(std::istream &is, double &v) {
   return true;
 }
 
-bool DoubleType::readb(std::istream &is, double &v) { return readRaw(is, v); }
 
 bool DoubleType::fromString(double &v, const std::string &s) { return parseWhole(s, v); }
 
@@ -166,7 +164,6 @@ bool PointType::read(std::istream &is, Coord &v) {
   return true;
 }
 
-bool PointType::readb(std::istream &is, Coord &v) { return readRaw(is, v); }
 
 // --- ColorType ---
 
@@ -174,7 +171,6 @@ void ColorType::write(std::ostream &os, const Color &v) { os << v; }
 
 bool ColorType::read(std::istream &is, Color &v) { return static_cast<bool>(is >> v); }
 
-bool ColorType::readb(std::istream &is, Color &v) { return readRaw(is, v); }
 
 std::string ColorType::toString(const Color &v) { return writeToString<ColorType>(v); }
 

@@ -47,16 +47,24 @@ void RootGraph::addNodesFrom(Iterator<node> *) {}
 
 void RootGraph::createEdges(const std::vector<std::pair<node, node>> &ends,
                             std::vector<edge> &addedEdges) {
-  addedEdges.assign(ends.size(), edge());
+  // Every entry is written below, created edge or invalid one.
+  addedEdges.resize(ends.size());
   // The count is kept here: a deque works its size out on every call.
-  std::size_t count = edgeEnds.size();
-  const std::size_t before = count;
+  const std::size_t before = edgeEnds.size();
+  std::size_t count = before;
+  // The node count in a local, as containsNode tests it: the stores below
+  // would otherwise make the compiler read it again for every edge.
+  const unsigned int nodes = nodeCount;
+  const auto exists = [nodes](const node n) { return n.id < nodes; };
+  edge *added = addedEdges.data();
   for (std::size_t i = 0; i < ends.size(); ++i) {
     const node s = ends[i].first;
     const node t = ends[i].second;
-    if (!containsNode(s) || !containsNode(t) || count >= MAX_ELEMENTS)
+    if (!exists(s) || !exists(t) || count >= MAX_ELEMENTS) {
+      added[i] = edge();
       continue;
-    addedEdges[i] = edge(static_cast<unsigned int>(count));
+    }
+    added[i] = edge(static_cast<unsigned int>(count));
     edgeEnds.push_back(EdgeEnds{s, t});
     ++count;
   }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "IteratorValue.h"
 #include "StoredType.h"
@@ -49,7 +50,12 @@ public:
   /// Gives id the value; a value equal to the default (under the type's own
   /// equality) erases it. The id 4294967295 names no element and is ignored:
   /// storing at it would clash with the no-id marker of minId and maxId.
-  void set(const unsigned int id, const TYPE &value);
+  void set(const unsigned int id, const TYPE &value) { store(id, value, __PRETTY_FUNCTION__); }
+  /// The same with a value the caller gives up: a string or list stored is
+  /// taken over rather than copied.
+  void set(const unsigned int id, TYPE &&value) {
+    store(id, std::move(value), __PRETTY_FUNCTION__);
+  }
   /// Makes value the default of every id and drops every stored value.
   void setAll(const TYPE &value);
   /// The id's value, or the default. For heap-stored types a reference into
@@ -95,10 +101,27 @@ protected:
   /// Vector state only: stores at id, growing the array at either end with
   /// default slots. The container takes ownership of value.
   void vectset(const unsigned int id, Stored value);
+  /// Whether id is the one right after the last slot of a non-empty array:
+  /// the case of a property filled in ascending ids, which set() handles
+  /// without the general vectset.
+  bool extendsArray(const unsigned int id) const { return maxId != UINT_MAX && id == maxId + 1; }
+  /// Vector state, id above maxId with every slot up to it made: stores
+  /// value in a new last slot.
+  void appendSlot(const unsigned int id, Stored value) {
+    vectValues->push_back(value);
+    maxId = id;
+    ++nonDefaultCount;
+  }
   void vecttohash();
   void hashtovect();
 
 private:
+  /// The body of both sets; VALUE is const TYPE & or TYPE. A bad state is
+  /// reported under the signature of the set that was called.
+  template <typename VALUE>
+  void store(const unsigned int id, VALUE &&value, const char *signature);
+  static Stored storeCopy(const TYPE &value) { return Storage::storeCopy(value); }
+  static Stored storeCopy(TYPE &&value) { return Storage::storeMoved(std::move(value)); }
   void eraseFromVect(const unsigned int id);
   void eraseFromHash(const unsigned int id);
   void storeInHash(const unsigned int id, Stored value);

@@ -3,10 +3,12 @@
 
 // The type classes of the property value types. The list types of plain
 // elements are SerializableVectorType instances; everything else is the
-// host's, with bodies in host/PropertyTypes.cpp. All text forms use the
-// classic "C" conventions; every binary reader takes only as much memory as
-// the bytes that arrive back, and on failure leaves the stream failed and the
-// value as it was (unless said otherwise).
+// host's, with bodies in host/PropertyTypes.cpp, except the binary readers
+// of the fixed-size values: an import calls them once a value from outside
+// the host library, so they are inline. All text forms use the classic "C"
+// conventions; every binary reader takes only as much memory as the bytes
+// that arrive back, and on failure leaves the stream failed and the value as
+// it was (unless said otherwise).
 
 #include <cstdint>
 #include <istream>
@@ -45,7 +47,7 @@ struct IntegerType : public TypeInterface<int> {
   static void write(std::ostream &os, const int &v);
   static bool read(std::istream &is, int &v);
   static void writeb(std::ostream &os, const int &v) { writeRaw(os, v); }
-  static bool readb(std::istream &is, int &v);
+  static bool readb(std::istream &is, int &v) { return readRaw(is, v); }
   static std::string toString(const int &v);
   /// The whole text must be one integer (white space around it allowed).
   static bool fromString(int &v, const std::string &s);
@@ -60,7 +62,7 @@ struct DoubleType : public TypeInterface<double> {
   /// be part of a number ("," ")" white space ...), which must all be used.
   static bool read(std::istream &is, double &v);
   static void writeb(std::ostream &os, const double &v) { writeRaw(os, v); }
-  static bool readb(std::istream &is, double &v);
+  static bool readb(std::istream &is, double &v) { return readRaw(is, v); }
   static std::string toString(const double &v);
   /// The whole text must be one number (white space around it allowed).
   static bool fromString(double &v, const std::string &s);
@@ -73,7 +75,7 @@ struct PointType : public TypeInterface<Coord> {
   static void write(std::ostream &os, const Coord &v) { os << v; }
   static bool read(std::istream &is, Coord &v);
   static void writeb(std::ostream &os, const Coord &v) { writeRaw(os, v); }
-  static bool readb(std::istream &is, Coord &v);
+  static bool readb(std::istream &is, Coord &v) { return readRaw(is, v); }
   static std::string toString(const Coord &v) { return writeToString<PointType>(v); }
   static bool fromString(Coord &v, const std::string &s) { return readFromString<PointType>(v, s); }
 };
@@ -91,7 +93,7 @@ struct ColorType : public TypeInterface<Color> {
   static void write(std::ostream &os, const Color &v);
   static bool read(std::istream &is, Color &v);
   static void writeb(std::ostream &os, const Color &v) { writeRaw(os, v); }
-  static bool readb(std::istream &is, Color &v);
+  static bool readb(std::istream &is, Color &v) { return readRaw(is, v); }
   static std::string toString(const Color &v);
   static bool fromString(Color &v, const std::string &s);
 };

@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vmr {
@@ -19,6 +20,8 @@ namespace vmr {
 /// - `Stored`: the form kept in a slot or a map entry;
 /// - `ReturnedConstValue` / `ReturnedValue`: the results of the two `get`s;
 /// - `storeCopy(v)`: a new stored form holding v, owned by the caller;
+/// - `storeMoved(v)`: the same from a value the caller gives up, whose
+///   contents may be taken over;
 /// - `dispose(s)`: releases a stored form made by storeCopy;
 /// - `sameAs(s, v)`: whether the stored value equals v under T's equality;
 /// - `valueOf(s)`: the stored value;
@@ -36,6 +39,7 @@ struct ByValueStoredType {
   static constexpr double density = sizeof(T) / (12.0 + sizeof(T));
 
   static Stored storeCopy(const T &value) { return value; }
+  static Stored storeMoved(T &&value) { return value; }
   static void dispose(const Stored &) {}
   static bool sameAs(const Stored &stored, const T &value) { return stored == value; }
   static bool sameStoredForm(const Stored &a, const Stored &b) { return a == b; }
@@ -73,6 +77,8 @@ struct HeapStoredType {
   static constexpr double density = 0.25;
 
   static Stored storeCopy(const T &value) { return new T(value); }
+  /// The same, taking over value's contents.
+  static Stored storeMoved(T &&value) { return new T(std::move(value)); }
   static void dispose(Stored stored) { delete stored; }
   static bool sameAs(const Stored stored, const T &value) { return *stored == value; }
   static bool sameStoredForm(const Stored a, const Stored b) { return a == b; }

@@ -258,7 +258,7 @@ bool VMR_ABSTRACT_PROPERTY::readValue(std::istream &is, const E e) {
   ValueOf<E> value = ValueOf<E>();
   if (!TypeOf<E>::readb(is, value))
     return false;
-  valuesOf(e).set(e.id, value);
+  valuesOf(e).set(e.id, std::move(value));
   return true;
 }
 

@@ -58,7 +58,8 @@ void MutableContainer<TYPE>::setAll(const TYPE &value) {
 }
 
 template <typename TYPE>
-void MutableContainer<TYPE>::set(const unsigned int id, const TYPE &value) {
+template <typename VALUE>
+void MutableContainer<TYPE>::store(const unsigned int id, VALUE &&value, const char *signature) {
   if (id == UINT_MAX)
     return;
   const bool isDefault = Storage::sameAs(defaultStored, value);
@@ -71,17 +72,19 @@ void MutableContainer<TYPE>::set(const unsigned int id, const TYPE &value) {
   case VECT_STATE:
     if (isDefault)
       eraseFromVect(id);
+    else if (extendsArray(id))
+      appendSlot(id, storeCopy(std::forward<VALUE>(value)));
     else
-      vectset(id, Storage::storeCopy(value));
+      vectset(id, storeCopy(std::forward<VALUE>(value)));
     break;
   case HASH_STATE:
     if (isDefault)
       eraseFromHash(id);
     else
-      storeInHash(id, Storage::storeCopy(value));
+      storeInHash(id, storeCopy(std::forward<VALUE>(value)));
     break;
   default:
-    reportBadState(__PRETTY_FUNCTION__);
+    reportBadState(signature);
   }
 }
 
@@ -155,16 +158,12 @@ void MutableContainer<TYPE>::vectset(const unsigned int id, Stored value) {
   // A new id beyond either end gets its slot made with its value, which
   // spares the indexing: properties are mostly filled in ascending ids.
   if (id > maxId) {
-    for (; maxId + 1 < id; ++maxId)
-      vectValues->push_back(defaultStored);
-    vectValues->push_back(value);
-    maxId = id;
-    ++nonDefaultCount;
+    vectValues->insert(vectValues->end(), id - maxId - 1, defaultStored);
+    appendSlot(id, value);
     return;
   }
   if (id < minId) {
-    for (; id + 1 < minId; --minId)
-      vectValues->push_front(defaultStored);
+    vectValues->insert(vectValues->begin(), minId - id - 1, defaultStored);
     vectValues->push_front(value);
     minId = id;
     ++nonDefaultCount;
