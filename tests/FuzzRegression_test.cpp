@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "../fuzz/FuzzHarness.h"
+#include "LoadedImporter.h"
 
 namespace {
 
@@ -59,12 +58,7 @@ TEST(FuzzRegression, ValueTextRoundTrips) {
 
 // Any answer will do; reaching the end of the replay without a fault is the test.
 TEST(FuzzRegression, ImportsEndCleanly) {
-  vmrbfuzz::silenceHostLogs();
-#ifdef VMRB_PLUGIN_FILE
-  if (!vmr::PluginLister::pluginExists(vmrbfuzz::importerName()))
-    dlopen(VMRB_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
-#endif
-  if (!vmr::PluginLister::pluginExists(vmrbfuzz::importerName()))
+  if (!vmrbtest::loadImporterPlugin())
     GTEST_SKIP() << "the plug-in library is not part of this build";
   for (const fs::path &file : findingsOf("import")) {
     SCOPED_TRACE(file.filename().string());

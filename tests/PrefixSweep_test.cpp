@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "../fuzz/FuzzHarness.h"
+#include "LoadedImporter.h"
 #include "VmrbBuilder.h"
 
 using namespace vmrbtest;
@@ -82,20 +81,8 @@ std::string everyClassFile() {
   return b.data();
 }
 
-class PrefixSweep : public ::testing::Test {
+class PrefixSweep : public vmrbtest::LoadedImporterTest {
 protected:
-  static void SetUpTestSuite() {
-    vmrbfuzz::silenceHostLogs();
-#ifdef VMRB_PLUGIN_FILE
-    if (!vmr::PluginLister::pluginExists(vmrbfuzz::importerName()))
-      dlopen(VMRB_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
-#endif
-  }
-  void SetUp() override {
-    if (!vmr::PluginLister::pluginExists(vmrbfuzz::importerName()))
-      GTEST_SKIP() << "the plug-in library is not part of this build";
-  }
-
   // Each cut must fail as a truncation; the first that does not stops the sweep.
   static void expectOnlyTheWholeFileImports(const std::string &bytes) {
     for (std::size_t length = 0; length < bytes.size(); ++length) {

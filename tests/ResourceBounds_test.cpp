@@ -21,6 +21,7 @@
 
 #include "../fuzz/FuzzHarness.h"
 #include "GraphAbstract.h"
+#include "LoadedImporter.h"
 #include "VmrbBuilder.h"
 
 namespace {
@@ -90,20 +91,7 @@ Measured measureImport(const std::string &bytes) {
   return {outcome, run.reason, peakBytes};
 }
 
-class ResourceBounds : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    vmrbfuzz::silenceHostLogs();
-#ifdef VMRB_PLUGIN_FILE
-    if (!vmr::PluginLister::pluginExists(vmrbfuzz::importerName()))
-      dlopen(VMRB_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
-#endif
-  }
-  void SetUp() override {
-    if (!vmr::PluginLister::pluginExists(vmrbfuzz::importerName()))
-      GTEST_SKIP() << "the plug-in library is not part of this build";
-  }
-};
+class ResourceBounds : public vmrbtest::LoadedImporterTest {};
 
 const std::uint32_t HUGE_COUNT = 0x7FFFFFF0u;
 
