@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EventCounter.h"
 #include "BooleanProperty.h"
 #include "BooleanVectorProperty.h"
 #include "ColorProperty.h"
@@ -86,16 +87,7 @@ typedef ::testing::Types<GraphProperty, DoubleProperty, LayoutProperty, SizeProp
                          IntegerVectorProperty, BooleanVectorProperty, StringVectorProperty>
     AllClasses;
 
-/// Counts the property events it receives.
-class Counter : public Observable {
-public:
-  explicit Counter(Observable &watched) { watched.addObserver(this); }
-  void treatEvent(const Event &event) override {
-    if (dynamic_cast<const PropertyEvent *>(&event) != nullptr)
-      ++events;
-  }
-  int events = 0;
-};
+using vmrbtest::Counter;
 
 template <class P> class EveryClass : public ::testing::Test {
 protected:

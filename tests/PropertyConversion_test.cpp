@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EventCounter.h"
 #include "BooleanProperty.h"
 #include "ColorProperty.h"
 #include "CoordVectorProperty.h"
@@ -27,16 +28,7 @@ namespace {
 
 typedef std::vector<int> Ints;
 
-/// Counts the property events it receives.
-class Counter : public Observable {
-public:
-  explicit Counter(Observable &watched) { watched.addObserver(this); }
-  void treatEvent(const Event &event) override {
-    if (dynamic_cast<const PropertyEvent *>(&event) != nullptr)
-      ++events;
-  }
-  int events = 0;
-};
+using vmrbtest::Counter;
 
 std::string bytes(std::initializer_list<unsigned char> list) {
   return std::string(list.begin(), list.end());
