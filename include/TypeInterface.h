@@ -1,13 +1,15 @@
 #ifndef VEMRA_TYPEINTERFACE_H
 #define VEMRA_TYPEINTERFACE_H
 
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
-#include <cxxabi.h>
 #include <istream>
 #include <locale>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <type_traits>
 
@@ -70,30 +72,40 @@ void writeRaw(std::ostream &os, const T &v) {
   os.write(reinterpret_cast<const char *>(&v), sizeof(T));
 }
 
+/// std::streambuf keeps its get area protected. A pointer to member formed
+/// in a derived class reaches it on any buffer, which lets a read of a few
+/// bytes be a copy out of the buffer's memory rather than a virtual call.
+class StreamBufferGetArea : public std::streambuf {
+public:
+  /// Copies count bytes out of the get area when it holds them all; false,
+  /// with the buffer untouched, when it holds fewer.
+  static bool take(std::streambuf &buffer, char *destination, std::streamsize count) {
+    char *const next = (buffer.*&StreamBufferGetArea::gptr)();
+    if ((buffer.*&StreamBufferGetArea::egptr)() - next < count)
+      return false;
+    std::memcpy(destination, next, static_cast<std::size_t>(count));
+    (buffer.*&StreamBufferGetArea::gbump)(static_cast<int>(count));
+    return true;
+  }
+};
+
+/// readBytes for a read the get area cannot serve at once: through the
+/// buffer's own sgetn, with is.read's state rules.
+bool readBytesThroughBuffer(std::istream &is, char *destination, std::streamsize count);
+
 /// Reads count bytes as is.read does: a stream that is not good fails, a
 /// short read leaves it at end of file and failed, a buffer that throws
 /// leaves it bad. Binary values are read a few bytes at a time, millions of
-/// times in an import, so a good, untied stream that raises no exceptions
-/// goes to its buffer without building a sentry; gcount() is not updated on
-/// that path.
+/// times in an import, so for a good, untied stream that raises no
+/// exceptions the bytes are taken straight from the buffer's get area when
+/// it holds them, without a sentry; gcount() is not updated then.
 inline bool readBytes(std::istream &is, char *destination, std::streamsize count) {
-  if (!is.good() || is.tie() != nullptr || is.exceptions() != std::ios_base::goodbit)
-    return static_cast<bool>(is.read(destination, count));
-  std::streamsize got = 0;
-  try {
-    got = is.rdbuf()->sgetn(destination, count);
-  } catch (abi::__forced_unwind &) {
-    // A cancelled thread unwinds through here, as through istream::read.
-    is.setstate(std::ios_base::badbit);
-    throw;
-  } catch (...) {
-    is.setstate(std::ios_base::badbit);
-    return false;
-  }
-  if (got == count)
+  std::streambuf *const buffer = is.rdbuf();
+  if (buffer != nullptr && is.good() && is.tie() == nullptr &&
+      is.exceptions() == std::ios_base::goodbit && count <= INT_MAX &&
+      StreamBufferGetArea::take(*buffer, destination, count))
     return true;
-  is.setstate(std::ios_base::eofbit | std::ios_base::failbit);
-  return false;
+  return readBytesThroughBuffer(is, destination, count);
 }
 
 /// Reads a plain value's memory image; v changes only when all of it arrived.
