@@ -5,6 +5,7 @@
 // first problem can be told with its offset.
 
 #include "VMRBExportImport.h"
+#include "ReadAheadFileBuffer.h"
 
 #include <sys/stat.h>
 
@@ -104,65 +105,12 @@ std::string hexByte(unsigned char byte) {
   return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
 }
 
-/// The file stream with a count of the bytes handed out. Reads go through a
-/// chunk of its own; a read larger than the chunk goes straight from the file
-/// into the reader's memory. It never seeks: the offset is its own count.
-class CountingFileBuffer : public std::streambuf {
-public:
-  explicit CountingFileBuffer(std::streambuf *file) : file(file), chunk(CHUNK_SIZE) {}
-
-  unsigned long long offset() const { return consumed + (gptr() - eback()); }
-
-protected:
-  int_type underflow() override {
-    if (gptr() < egptr())
-      return traits_type::to_int_type(*gptr());
-    consumed += egptr() - eback();
-    const std::streamsize got = file->sgetn(chunk.data(), std::streamsize(chunk.size()));
-    setg(chunk.data(), chunk.data(), chunk.data() + std::max<std::streamsize>(got, 0));
-    return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
-  }
-
-  std::streamsize xsgetn(char *destination, std::streamsize count) override {
-    std::streamsize done = std::min<std::streamsize>(count, egptr() - gptr());
-    if (done > 0) {
-      std::memcpy(destination, gptr(), std::size_t(done));
-      gbump(int(done));
-    }
-    if (done == count)
-      return done;
-    if (count - done >= std::streamsize(chunk.size())) {
-      consumed += egptr() - eback();
-      setg(chunk.data(), chunk.data(), chunk.data());
-      const std::streamsize got = file->sgetn(destination + done, count - done);
-      if (got > 0) {
-        consumed += got;
-        done += got;
-      }
-      return done;
-    }
-    while (done < count && underflow() != traits_type::eof()) {
-      const std::streamsize part = std::min<std::streamsize>(count - done, egptr() - gptr());
-      std::memcpy(destination + done, gptr(), std::size_t(part));
-      gbump(int(part));
-      done += part;
-    }
-    return done;
-  }
-
-private:
-  static const std::size_t CHUNK_SIZE = 64 * 1024;
-  std::streambuf *file;
-  std::vector<char> chunk;
-  unsigned long long consumed = 0;
-};
-
 /// The file as the reader sees it: one input stream, the file's size, the
 /// offset reached, and reads that check what remains before they start.
 class FileCursor {
 public:
   FileCursor(std::streambuf *file, unsigned long long size)
-      : buffer(file), in(&buffer), size(size) {}
+      : buffer(file, size), in(&buffer), size(size) {}
   FileCursor(const FileCursor &) = delete;
   FileCursor &operator=(const FileCursor &) = delete;
 
@@ -192,7 +140,7 @@ public:
   }
 
 private:
-  CountingFileBuffer buffer;
+  ReadAheadFileBuffer buffer;
   std::istream in;
   unsigned long long size;
 };
@@ -213,40 +161,6 @@ public:
     return true;
   }
 
-protected:
-  // One copy per request: a value is a few bytes, for which the generic
-  // loop of std::streambuf costs more than the copy itself.
-  std::streamsize xsgetn(char *destination, std::streamsize count) override {
-    const std::streamsize available = egptr() - gptr();
-    const std::streamsize n = count < available ? count : available;
-    if (n <= 0)
-      return 0;
-    copyBytes(destination, gptr(), n);
-    gbump(int(n));
-    return n;
-  }
-
-private:
-  // The sizes of ids and of the fixed-size values as copies of a known
-  // size, which compile to plain moves instead of a call.
-  static void copyBytes(char *destination, const char *source, std::streamsize n) {
-    switch (n) {
-    case 1:
-      *destination = *source;
-      break;
-    case 4:
-      std::memcpy(destination, source, 4);
-      break;
-    case 8:
-      std::memcpy(destination, source, 8);
-      break;
-    case 12:
-      std::memcpy(destination, source, 12);
-      break;
-    default:
-      std::memcpy(destination, source, std::size_t(n));
-    }
-  }
 };
 
 /// The first thing that went wrong: where, and why.

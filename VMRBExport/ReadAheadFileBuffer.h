@@ -1,0 +1,76 @@
+#ifndef VMRBEXPORT_READAHEADFILEBUFFER_H
+#define VMRBEXPORT_READAHEADFILEBUFFER_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <streambuf>
+#include <thread>
+#include <vector>
+
+/// An input stream buffer over a file's stream buffer that hands out at most
+/// `limit` bytes, the size the file had when it was opened, and counts the
+/// bytes it has handed out.
+///
+/// A file of more than two chunks is read ahead by a second thread: while the
+/// reader works through one chunk, the next is copied out of the file, so the
+/// reader does not wait for the copying. A smaller file is read in the
+/// reader's own thread, as is any file when no thread can be started.
+///
+/// It never seeks, and it never asks the file for more than the limit: a file
+/// that grows meanwhile is read as it was, and a pipe or a device, whose size
+/// is 0, is not read at all, so no read waits for data that may never come.
+/// A file that shrinks meanwhile simply ends early. Whatever the file's
+/// buffer throws reaches the reader, from the read that needed the bytes.
+class ReadAheadFileBuffer : public std::streambuf {
+public:
+  ReadAheadFileBuffer(std::streambuf *file, unsigned long long limit);
+  /// Stops the reading thread, which may be amid one chunk, and waits for it.
+  ~ReadAheadFileBuffer() override;
+  ReadAheadFileBuffer(const ReadAheadFileBuffer &) = delete;
+  ReadAheadFileBuffer &operator=(const ReadAheadFileBuffer &) = delete;
+
+  /// The bytes handed out so far.
+  unsigned long long offset() const { return consumed + (gptr() - eback()); }
+  /// Whether a second thread reads the file.
+  bool readsAhead() const { return worker.joinable(); }
+
+  static const std::size_t SMALL_CHUNK = 64 * 1024;
+  static const std::size_t LARGE_CHUNK = 1024 * 1024;
+
+protected:
+  int_type underflow() override;
+  std::streamsize xsgetn(char *destination, std::streamsize count) override;
+
+private:
+  /// Up to one chunk of the file, never past the limit; 0 at the end.
+  std::size_t readChunk(char *into, std::size_t capacity);
+  /// The body of the reading thread: fills the spare chunk whenever the
+  /// reader has taken it, until the file ends, it throws, or it is stopped.
+  void readAhead();
+  /// The chunk the reading thread filled, swapped in as the current one.
+  std::size_t takeSpare();
+
+  std::streambuf *const file;
+  /// Bytes of the limit not yet asked of the file; the reading thread's alone
+  /// once it runs.
+  unsigned long long unread;
+  unsigned long long consumed = 0;
+  /// Set once the end, or a failure, has been handed out.
+  bool atEnd = false;
+  std::vector<char> current;
+
+  // Shared with the reading thread, under the mutex.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<char> spare;
+  bool spareFilled = false;
+  std::size_t spareBytes = 0;
+  std::exception_ptr spareFailure;
+  bool stopping = false;
+
+  std::thread worker;
+};
+
+#endif
