@@ -50,11 +50,19 @@ public:
   /// Gives id the value; a value equal to the default (under the type's own
   /// equality) erases it. The id 4294967295 names no element and is ignored:
   /// storing at it would clash with the no-id marker of minId and maxId.
-  void set(const unsigned int id, const TYPE &value) { store(id, value, __PRETTY_FUNCTION__); }
+  void set(const unsigned int id, const TYPE &value) {
+    if (appendsInPlace(id, value))
+      appendSlot(id, storeCopy(value));
+    else
+      store(id, value, __PRETTY_FUNCTION__);
+  }
   /// The same with a value the caller gives up: a string or list stored is
   /// taken over rather than copied.
   void set(const unsigned int id, TYPE &&value) {
-    store(id, std::move(value), __PRETTY_FUNCTION__);
+    if (appendsInPlace(id, value))
+      appendSlot(id, storeCopy(std::move(value)));
+    else
+      store(id, std::move(value), __PRETTY_FUNCTION__);
   }
   /// Makes value the default of every id and drops every stored value.
   void setAll(const TYPE &value);
@@ -98,6 +106,16 @@ protected:
   /// Decides on a switch of form for a store that will make the range
   /// min..max, count being the number of values before it.
   void compress(unsigned int min, unsigned int max, unsigned int count);
+  /// compress's rule for the vector state: whether count values over the
+  /// range min..max are too few for an array.
+  bool tooSparseForArray(unsigned int min, unsigned int max, unsigned int count) const {
+    return !neverSwitches(min, max) && vectDensity * (max - min + 1.0) > count;
+  }
+  /// An empty array (max is the no-id marker) or a range of at most 10 ids
+  /// is never worth a switch, either way.
+  static bool neverSwitches(unsigned int min, unsigned int max) {
+    return max == UINT_MAX || max - min < 10;
+  }
   /// Vector state only: stores at id, growing the array at either end with
   /// default slots. The container takes ownership of value.
   void vectset(const unsigned int id, Stored value);
@@ -105,6 +123,15 @@ protected:
   /// the case of a property filled in ascending ids, which set() handles
   /// without the general vectset.
   bool extendsArray(const unsigned int id) const { return maxId != UINT_MAX && id == maxId + 1; }
+  /// Whether set() of value at id is that case in full: vector state, a
+  /// value other than the default, and a range that stays dense enough, so
+  /// that the store is a new last slot and nothing else. It is decided here,
+  /// inline, because it is most of the stores of an import; every other
+  /// store takes the general path.
+  bool appendsInPlace(const unsigned int id, const TYPE &value) const {
+    return state == VECT_STATE && !inCompress && extendsArray(id) && id != UINT_MAX &&
+           !tooSparseForArray(minId, id, nonDefaultCount) && !Storage::sameAs(defaultStored, value);
+  }
   /// Vector state, id above maxId with every slot up to it made: stores
   /// value in a new last slot.
   void appendSlot(const unsigned int id, Stored value) {

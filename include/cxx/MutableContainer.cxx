@@ -128,18 +128,15 @@ void MutableContainer<TYPE>::storeInHash(const unsigned int id, Stored value) {
 
 template <typename TYPE>
 void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max, unsigned int count) {
-  // An empty array (max is the no-id marker) or a range of at most 10 ids
-  // is never worth a switch.
-  if (max == UINT_MAX || max - min < 10)
+  if (neverSwitches(min, max))
     return;
-  const double limit = vectDensity * (max - min + 1.0);
   switch (state) {
   case VECT_STATE:
-    if (limit > count)
+    if (tooSparseForArray(min, max, count))
       vecttohash();
     break;
   case HASH_STATE:
-    if (count > limit * 1.5)
+    if (count > vectDensity * (max - min + 1.0) * 1.5)
       hashtovect();
     break;
   default:
