@@ -1,7 +1,7 @@
 #ifndef VEMRA_ROOTGRAPH_H
 #define VEMRA_ROOTGRAPH_H
 
-#include <deque>
+#include "SlabDeque.h"
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -79,7 +79,7 @@ private:
   void dropIncidence();
 
   unsigned int nodeCount;
-  std::deque<EdgeEnds> edgeEnds;
+  SlabDeque<EdgeEnds> edgeEnds;
   std::unordered_map<unsigned int, GraphAbstract *> subGraphIds;
 
   // Built by const queries; the graph is not shared between threads.

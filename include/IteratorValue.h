@@ -2,7 +2,7 @@
 #define VEMRA_ITERATORVALUE_H
 
 #include <climits>
-#include <deque>
+#include "SlabDeque.h"
 #include <unordered_map>
 
 #include "DataMem.h"
@@ -27,7 +27,7 @@ struct IteratorValue : public Iterator<unsigned int> {
 template <typename T>
 class IteratorVect : public IteratorValue {
 public:
-  typedef std::deque<typename StoredType<T>::Stored> Slots;
+  typedef SlabDeque<typename StoredType<T>::Stored> Slots;
 
   /// firstId is the id of slot 0.
   IteratorVect(const T &value, bool wantEqual, const Slots *slots, unsigned int firstId);

@@ -2,7 +2,7 @@
 #define VEMRA_MUTABLECONTAINER_H
 
 #include <climits>
-#include <deque>
+#include "SlabDeque.h"
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -85,7 +85,7 @@ public:
 protected:
   typedef StoredType<TYPE> Storage;
   typedef typename Storage::Stored Stored;
-  typedef std::deque<Stored> Slots;
+  typedef SlabDeque<Stored> Slots;
   typedef std::unordered_map<unsigned int, Stored> Table;
 
   // The state and the internal operations are protected rather than private

@@ -1,0 +1,111 @@
+#ifndef VEMRA_SLABDEQUE_H
+#define VEMRA_SLABDEQUE_H
+
+#include <cstddef>
+#include <deque>
+#include <new>
+#include <type_traits>
+
+namespace vmr {
+
+/// Memory for the chunks of one std::deque. A deque asks for every chunk in
+/// the same size; the arena hands chunks out of slabs that double from one
+/// chunk up to SLAB_BYTES, takes freed chunks back for reuse, and frees its
+/// slabs when it is destroyed. Requests of any other size go to operator new.
+///
+/// This is for speed, not for packing: a large array costs one allocation
+/// per slab rather than per chunk, and the pages of each large slab are made
+/// resident in one request to the kernel rather than one page fault at a
+/// time, which is most of the cost of filling a large graph. The slack is at
+/// most the last slab, so at most the memory in use or SLAB_BYTES, whichever
+/// is smaller.
+class SlabArena {
+public:
+  SlabArena() = default;
+  ~SlabArena();
+  SlabArena(const SlabArena &) = delete;
+  SlabArena &operator=(const SlabArena &) = delete;
+
+  void *allocate(std::size_t bytes);
+  void deallocate(void *block, std::size_t bytes) noexcept;
+
+  static const std::size_t SLAB_BYTES = 1024 * 1024;
+  /// Slabs this large or larger are made resident as they are allocated.
+  static const std::size_t RESIDENT_SLAB_BYTES = 64 * 1024;
+
+private:
+  struct FreeChunk {
+    FreeChunk *next;
+  };
+  struct Slab {
+    Slab *previous;
+  };
+  void newSlab();
+
+  std::size_t chunkBytes = 0; // set by the first request
+  std::size_t nextSlabChunks = 1;
+  FreeChunk *freeChunks = nullptr;
+  char *cursor = nullptr;
+  char *end = nullptr;
+  Slab *lastSlab = nullptr;
+};
+
+/// An allocator for the deque's element type T that takes chunks from an
+/// arena; rebound to other types (the deque's map of chunk pointers) it uses
+/// operator new.
+template <typename T, typename Element = T>
+class SlabAllocator {
+public:
+  typedef T value_type;
+  template <typename U>
+  struct rebind {
+    typedef SlabAllocator<U, Element> other;
+  };
+
+  explicit SlabAllocator(SlabArena *arena) noexcept : arena(arena) {}
+  template <typename U>
+  SlabAllocator(const SlabAllocator<U, Element> &other) noexcept : arena(other.arena) {}
+
+  T *allocate(std::size_t n) {
+    if (std::is_same<T, Element>::value)
+      return static_cast<T *>(arena->allocate(n * sizeof(T)));
+    return static_cast<T *>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T *p, std::size_t n) noexcept {
+    if (std::is_same<T, Element>::value)
+      arena->deallocate(p, n * sizeof(T));
+    else
+      ::operator delete(p);
+  }
+
+  template <typename U>
+  bool operator==(const SlabAllocator<U, Element> &other) const noexcept {
+    return arena == other.arena;
+  }
+  template <typename U>
+  bool operator!=(const SlabAllocator<U, Element> &other) const noexcept {
+    return arena != other.arena;
+  }
+
+  SlabArena *arena;
+};
+
+/// Holds the arena so that it is built before, and destroyed after, the
+/// deque that uses it.
+struct SlabArenaHolder {
+  SlabArena arena;
+};
+
+/// A std::deque whose chunks come from an arena of its own. It cannot be
+/// copied or moved: its allocator points at its arena.
+template <typename T>
+class SlabDeque : private SlabArenaHolder, public std::deque<T, SlabAllocator<T>> {
+public:
+  SlabDeque() : std::deque<T, SlabAllocator<T>>(SlabAllocator<T>(&arena)) {}
+  SlabDeque(const SlabDeque &) = delete;
+  SlabDeque &operator=(const SlabDeque &) = delete;
+};
+
+} // namespace vmr
+
+#endif

@@ -1,0 +1,123 @@
+#include "SlabDeque.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Vector.h"
+
+using namespace vmr;
+
+namespace {
+
+/// The same random sequence of operations at both ends and in the middle on
+/// a SlabDeque and a std::deque leaves them equal after every step.
+template <typename T, typename Make>
+void expectSameAsStdDeque(Make make) {
+  SlabDeque<T> slabs;
+  std::deque<T> plain;
+  std::mt19937 random(7);
+  for (int step = 0; step < 20000; ++step) {
+    const T value = make(step);
+    switch (random() % 8) {
+    case 0:
+    case 1:
+    case 2:
+      slabs.push_back(value);
+      plain.push_back(value);
+      break;
+    case 3:
+    case 4:
+      slabs.push_front(value);
+      plain.push_front(value);
+      break;
+    case 5: {
+      const std::size_t at = plain.empty() ? 0 : random() % plain.size();
+      const std::size_t count = random() % 300;
+      slabs.insert(slabs.begin() + at, count, value);
+      plain.insert(plain.begin() + at, count, value);
+      break;
+    }
+    case 6:
+      if (!plain.empty()) {
+        slabs.pop_front();
+        plain.pop_front();
+      }
+      break;
+    case 7:
+      if (random() % 500 == 0) {
+        slabs.clear();
+        plain.clear();
+      } else if (!plain.empty()) {
+        slabs.pop_back();
+        plain.pop_back();
+      }
+      break;
+    }
+    ASSERT_EQ(slabs.size(), plain.size()) << step;
+  }
+  ASSERT_TRUE(std::equal(slabs.begin(), slabs.end(), plain.begin()));
+  for (std::size_t i = 0; i < plain.size(); i += 97)
+    EXPECT_EQ(slabs[i], plain[i]);
+}
+
+TEST(SlabDeque, BehavesAsStdDequeForEveryKindOfSlot) {
+  expectSameAsStdDeque<bool>([](int step) { return step % 3 == 0; });
+  expectSameAsStdDeque<double>([](int step) { return step * 0.5; });
+  expectSameAsStdDeque<Coord>([](int step) { return Coord(float(step), 1.0f, -float(step)); });
+  expectSameAsStdDeque<std::string *>(
+      [](int step) { return reinterpret_cast<std::string *>(std::uintptr_t(step) * 16); });
+  expectSameAsStdDeque<std::pair<std::uint32_t, std::uint32_t>>(
+      [](int step) { return std::make_pair(std::uint32_t(step), std::uint32_t(~step)); });
+}
+
+TEST(SlabDeque, SlotsKeepTheirAlignment) {
+  SlabDeque<double> values;
+  for (int i = 0; i < 100000; ++i)
+    values.push_back(i);
+  for (std::size_t i = 0; i < values.size(); i += 1000)
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&values[i]) % alignof(double), 0u);
+}
+
+TEST(SlabArena, ReusesFreedChunksBeforeMakingSlabs) {
+  SlabArena arena;
+  std::vector<void *> chunks;
+  for (int i = 0; i < 100; ++i)
+    chunks.push_back(arena.allocate(512));
+  for (void *chunk : chunks)
+    arena.deallocate(chunk, 512);
+  std::vector<void *> again;
+  for (int i = 0; i < 100; ++i)
+    again.push_back(arena.allocate(512));
+  std::sort(chunks.begin(), chunks.end());
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(again, chunks); // the same memory, none new
+  for (void *chunk : again)
+    arena.deallocate(chunk, 512);
+}
+
+TEST(SlabArena, ChunksDoNotOverlapAndOtherSizesPassThrough) {
+  SlabArena arena;
+  std::vector<char *> chunks;
+  for (int i = 0; i < 5000; ++i) {
+    char *chunk = static_cast<char *>(arena.allocate(504));
+    std::memset(chunk, i & 0xFF, 504);
+    chunks.push_back(chunk);
+  }
+  void *other = arena.allocate(24); // a deque's map, say
+  std::memset(other, 0, 24);
+  for (int i = 0; i < 5000; ++i)
+    for (int b = 0; b < 504; b += 101)
+      ASSERT_EQ(static_cast<unsigned char>(chunks[i][b]), i & 0xFF) << i;
+  arena.deallocate(other, 24);
+  for (char *chunk : chunks)
+    arena.deallocate(chunk, 504);
+}
+
+} // namespace
