@@ -1,10 +1,17 @@
 #include "SlabDeque.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace vmr {
 
@@ -19,9 +26,10 @@ namespace {
 const std::size_t SLAB_HEADER = alignof(std::max_align_t);
 
 /// Makes the whole pages of [begin, begin + bytes) resident and writable in
-/// one request, leaving their contents as they are. A kernel that does not
-/// know the request refuses it, and the pages then fault in one by one as
-/// they are first written, as they would have anyway.
+/// one request, leaving their contents as they are: pages already written
+/// are not touched, so it is safe while the owner writes to the range. A
+/// kernel that does not know the request refuses it, and the pages then
+/// fault in one by one as they are first written, as they would have anyway.
 void makeResident(char *begin, std::size_t bytes) {
   static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
   const std::uintptr_t first = (std::uintptr_t(begin) + page - 1) & ~(page - 1);
@@ -30,9 +38,110 @@ void makeResident(char *begin, std::size_t bytes) {
     madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
 }
 
+/// One background thread for the whole process that makes queued ranges
+/// resident, so that the thread filling an array finds its next slab's
+/// pages there. The thread starts with the first request and then waits for
+/// work for the rest of the process's life; the object is never destroyed,
+/// so that the thread never outlives it. A forked child gets an empty queue
+/// and starts a thread of its own when it needs one.
+class Prefaulter {
+public:
+  static Prefaulter &instance() {
+    static Prefaulter *const theOne = create();
+    return *theOne;
+  }
+
+  /// Queues the range; when no thread can be had, makes it resident now.
+  void request(const SlabArena *owner, char *begin, std::size_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (running()) {
+        queue.push_back(Request{owner, begin, bytes});
+        changed.notify_all();
+        return;
+      }
+    }
+    makeResident(begin, bytes);
+  }
+
+  /// Drops the owner's queued ranges and waits until the thread is done with
+  /// the one of the owner it may be working on, so that the owner can free
+  /// its memory.
+  void forget(const SlabArena *owner) {
+    std::unique_lock<std::mutex> lock(mutex);
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [owner](const Request &r) { return r.owner == owner; }),
+                queue.end());
+    changed.wait(lock, [this, owner] { return busyWith != owner; });
+  }
+
+private:
+  struct Request {
+    const SlabArena *owner;
+    char *begin;
+    std::size_t bytes;
+  };
+
+  Prefaulter() = default;
+
+  static Prefaulter *create() {
+    Prefaulter *const made = new Prefaulter();
+    // The mutex is held across fork, so that the child's copy is in a known
+    // state: unlocked, with nothing queued and no thread.
+    pthread_atfork([] { instance().mutex.lock(); }, [] { instance().mutex.unlock(); },
+                   [] {
+                     Prefaulter &p = instance();
+                     p.queue.clear();
+                     p.busyWith = nullptr;
+                     p.started = false;
+                     // Waiters counted in the parent do not exist here.
+                     new (&p.changed) std::condition_variable();
+                     p.mutex.unlock();
+                   });
+    return made;
+  }
+
+  /// Whether the thread runs, starting it if not; under the mutex.
+  bool running() {
+    if (started)
+      return true;
+    try {
+      std::thread(&Prefaulter::serve, this).detach();
+    } catch (const std::system_error &) {
+      return false;
+    }
+    started = true;
+    return true;
+  }
+
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return !queue.empty(); });
+      const Request next = queue.front();
+      queue.pop_front();
+      busyWith = next.owner;
+      lock.unlock();
+      makeResident(next.begin, next.bytes);
+      lock.lock();
+      busyWith = nullptr;
+      changed.notify_all();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Request> queue;
+  const SlabArena *busyWith = nullptr;
+  bool started = false;
+};
+
 } // namespace
 
 SlabArena::~SlabArena() {
+  if (prefaulted)
+    Prefaulter::instance().forget(this);
+  ::operator delete(slabAhead);
   while (lastSlab != nullptr) {
     Slab *const previous = lastSlab->previous;
     ::operator delete(lastSlab);
@@ -67,18 +176,33 @@ void SlabArena::deallocate(void *block, std::size_t bytes) noexcept {
   freeChunks = chunk;
 }
 
+char *SlabArena::allocateSlab(std::size_t bytes) {
+  return static_cast<char *>(::operator new(SLAB_HEADER + bytes));
+}
+
 void SlabArena::newSlab() {
   const std::size_t chunks = nextSlabChunks;
   const std::size_t bytes = chunks * chunkBytes;
-  char *const memory = static_cast<char *>(::operator new(SLAB_HEADER + bytes));
+  char *memory = slabAhead;
+  slabAhead = nullptr;
+  if (memory == nullptr) {
+    memory = allocateSlab(bytes);
+    if (bytes >= RESIDENT_SLAB_BYTES)
+      makeResident(memory + SLAB_HEADER, bytes);
+  }
   Slab *const slab = reinterpret_cast<Slab *>(memory);
   slab->previous = lastSlab;
   lastSlab = slab;
   cursor = memory + SLAB_HEADER;
   end = cursor + bytes;
-  if (bytes >= RESIDENT_SLAB_BYTES)
-    makeResident(cursor, bytes);
   nextSlabChunks = std::max<std::size_t>(1, std::min(2 * chunks, SLAB_BYTES / chunkBytes));
+  // At full size the array is large and growing: its next slab is made
+  // resident while this one fills.
+  if (nextSlabChunks == chunks && bytes * 2 > SLAB_BYTES) {
+    slabAhead = allocateSlab(bytes);
+    prefaulted = true;
+    Prefaulter::instance().request(this, slabAhead + SLAB_HEADER, bytes);
+  }
 }
 
 } // namespace vmr

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -83,6 +86,37 @@ TEST(SlabDeque, SlotsKeepTheirAlignment) {
     values.push_back(i);
   for (std::size_t i = 0; i < values.size(); i += 1000)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&values[i]) % alignof(double), 0u);
+}
+
+/// Arrays large enough to have slabs made resident ahead by the background
+/// thread, some destroyed while their next slab may still be queued for it.
+TEST(SlabDeque, LargeArraysHoldTheirValuesAndDieWithWorkPending) {
+  for (int round = 0; round < 8; ++round) {
+    SlabDeque<double> values;
+    const std::size_t count = round % 2 == 0 ? 600000 : 3000000;
+    for (std::size_t i = 0; i < count; ++i)
+      values.push_back(double(i) * 0.25);
+    for (std::size_t i = 0; i < count; i += 4099)
+      ASSERT_EQ(values[i], double(i) * 0.25) << round;
+  }
+}
+
+TEST(SlabDeque, ForkedChildFillsLargeArraysOfItsOwn) {
+  SlabDeque<double> parent;
+  for (int i = 0; i < 1000000; ++i)
+    parent.push_back(i);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    SlabDeque<double> own;
+    for (int i = 0; i < 2000000; ++i)
+      own.push_back(i);
+    _exit(own[1999999] == 1999999.0 && parent[999999] == 999999.0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SlabArena, ReusesFreedChunksBeforeMakingSlabs) {
