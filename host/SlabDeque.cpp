@@ -13,12 +13,34 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VMR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VMR_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if VMR_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vmr {
 
 namespace {
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
+#endif
+
+// Under AddressSanitizer the chunks not handed out are poisoned, so that a
+// use after release is caught as it would be with operator delete; the link
+// at the start of a free chunk stays readable.
+#if VMR_ADDRESS_SANITIZER
+void poison(void *begin, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(begin, bytes); }
+void unpoison(void *begin, std::size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(begin, bytes); }
+#else
+void poison(void *, std::size_t) {}
+void unpoison(void *, std::size_t) {}
 #endif
 
 /// A slab starts with its link to the previous one, padded so that chunks
@@ -157,12 +179,14 @@ void *SlabArena::allocate(std::size_t bytes) {
   if (freeChunks != nullptr) {
     FreeChunk *const chunk = freeChunks;
     freeChunks = chunk->next;
+    unpoison(chunk, chunkBytes);
     return chunk;
   }
   if (cursor == end)
     newSlab();
   void *const chunk = cursor;
   cursor += chunkBytes;
+  unpoison(chunk, chunkBytes);
   return chunk;
 }
 
@@ -174,6 +198,7 @@ void SlabArena::deallocate(void *block, std::size_t bytes) noexcept {
   FreeChunk *const chunk = static_cast<FreeChunk *>(block);
   chunk->next = freeChunks;
   freeChunks = chunk;
+  poison(static_cast<char *>(block) + sizeof(FreeChunk), bytes - sizeof(FreeChunk));
 }
 
 char *SlabArena::allocateSlab(std::size_t bytes) {
@@ -195,6 +220,7 @@ void SlabArena::newSlab() {
   lastSlab = slab;
   cursor = memory + SLAB_HEADER;
   end = cursor + bytes;
+  poison(cursor, bytes);
   nextSlabChunks = std::max<std::size_t>(1, std::min(2 * chunks, SLAB_BYTES / chunkBytes));
   // At full size the array is large and growing: its next slab is made
   // resident while this one fills.

@@ -88,8 +88,12 @@ protected:
   typedef SlabDeque<Stored> Slots;
   typedef std::unordered_map<unsigned int, Stored> Table;
 
+  typedef typename Storage::Arena Arena;
+
   // The state and the internal operations are protected rather than private
   // so that a derived inspector can look at, drive, and in tests upset them.
+  /// Where the stored forms live; first, so that it outlives all of them.
+  Arena valueArena;
   std::unique_ptr<Slots> vectValues;
   std::unique_ptr<Table> hashValues;
   /// Vector state: the ids of the first and last slot, 4294967295 while the
@@ -147,8 +151,9 @@ private:
   /// reported under the signature of the set that was called.
   template <typename VALUE>
   void store(const unsigned int id, VALUE &&value, const char *signature);
-  static Stored storeCopy(const TYPE &value) { return Storage::storeCopy(value); }
-  static Stored storeCopy(TYPE &&value) { return Storage::storeMoved(std::move(value)); }
+  Stored storeCopy(const TYPE &value) { return Storage::storeCopy(valueArena, value); }
+  Stored storeCopy(TYPE &&value) { return Storage::storeMoved(valueArena, std::move(value)); }
+  void dispose(const Stored &stored) { Storage::dispose(valueArena, stored); }
   void eraseFromVect(const unsigned int id);
   void eraseFromHash(const unsigned int id);
   void storeInHash(const unsigned int id, Stored value);

@@ -1,10 +1,13 @@
 #ifndef VEMRA_STOREDTYPE_H
 #define VEMRA_STOREDTYPE_H
 
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "SlabDeque.h"
 
 namespace vmr {
 
@@ -19,10 +22,11 @@ namespace vmr {
 /// Every kind gives:
 /// - `Stored`: the form kept in a slot or a map entry;
 /// - `ReturnedConstValue` / `ReturnedValue`: the results of the two `get`s;
-/// - `storeCopy(v)`: a new stored form holding v, owned by the caller;
-/// - `storeMoved(v)`: the same from a value the caller gives up, whose
+/// - `Arena`: where a container's stored forms live, one per container;
+/// - `storeCopy(arena, v)`: a new stored form holding v, owned by the caller;
+/// - `storeMoved(arena, v)`: the same from a value the caller gives up, whose
 ///   contents may be taken over;
-/// - `dispose(s)`: releases a stored form made by storeCopy;
+/// - `dispose(arena, s)`: releases a stored form made from that arena;
 /// - `sameAs(s, v)`: whether the stored value equals v under T's equality;
 /// - `valueOf(s)`: the stored value;
 /// - `sameStoredForm(a, b)`: whether two stored forms are the same one, the
@@ -35,12 +39,14 @@ struct ByValueStoredType {
   typedef T Stored;
   typedef T ReturnedConstValue;
   typedef T ReturnedValue;
+  /// Values in slots need no memory of their own.
+  struct Arena {};
 
   static constexpr double density = sizeof(T) / (12.0 + sizeof(T));
 
-  static Stored storeCopy(const T &value) { return value; }
-  static Stored storeMoved(T &&value) { return value; }
-  static void dispose(const Stored &) {}
+  static Stored storeCopy(Arena &, const T &value) { return value; }
+  static Stored storeMoved(Arena &, T &&value) { return value; }
+  static void dispose(Arena &, const Stored &) {}
   static bool sameAs(const Stored &stored, const T &value) { return stored == value; }
   static bool sameStoredForm(const Stored &a, const Stored &b) { return a == b; }
   static ReturnedConstValue valueOf(const Stored &stored) { return stored; }
@@ -67,22 +73,41 @@ template <>
 struct StoredType<float> : FloatingStoredType<float> {};
 
 /// The heap-stored kind: a slot holds an owning pointer to its own copy, and
-/// reads return a reference to that copy.
+/// reads return a reference to that copy. The copies of one container live in
+/// an arena of that container: one allocation per slab of them rather than
+/// one per value, and the memory of a large property made resident ahead
+/// (see SlabArena).
 template <typename T>
 struct HeapStoredType {
   typedef T *Stored;
   typedef const T &ReturnedConstValue;
   typedef const T &ReturnedValue;
+  typedef SlabArena Arena;
 
   static constexpr double density = 0.25;
 
-  static Stored storeCopy(const T &value) { return new T(value); }
+  static Stored storeCopy(Arena &arena, const T &value) { return make(arena, value); }
   /// The same, taking over value's contents.
-  static Stored storeMoved(T &&value) { return new T(std::move(value)); }
-  static void dispose(Stored stored) { delete stored; }
+  static Stored storeMoved(Arena &arena, T &&value) { return make(arena, std::move(value)); }
+  static void dispose(Arena &arena, Stored stored) {
+    stored->~T();
+    arena.deallocate(stored, sizeof(T));
+  }
   static bool sameAs(const Stored stored, const T &value) { return *stored == value; }
   static bool sameStoredForm(const Stored a, const Stored b) { return a == b; }
   static ReturnedConstValue valueOf(const Stored stored) { return *stored; }
+
+private:
+  template <typename V>
+  static Stored make(Arena &arena, V &&value) {
+    void *const memory = arena.allocate(sizeof(T));
+    try {
+      return new (memory) T(std::forward<V>(value));
+    } catch (...) {
+      arena.deallocate(memory, sizeof(T));
+      throw;
+    }
+  }
 };
 
 template <>

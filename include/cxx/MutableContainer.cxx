@@ -10,7 +10,7 @@ namespace vmr {
 template <typename TYPE>
 MutableContainer<TYPE>::MutableContainer()
     : vectValues(new Slots()), hashValues(), minId(UINT_MAX), maxId(UINT_MAX),
-      defaultStored(Storage::storeCopy(TYPE())), state(VECT_STATE), nonDefaultCount(0),
+      defaultStored(storeCopy(TYPE())), state(VECT_STATE), nonDefaultCount(0),
       vectDensity(Storage::density), inCompress(false) {}
 
 template <typename TYPE>
@@ -20,7 +20,7 @@ MutableContainer<TYPE>::~MutableContainer() {
   // Whatever the state says, the owned values are found through the form
   // that actually exists.
   releaseValues();
-  Storage::dispose(defaultStored);
+  dispose(defaultStored);
 }
 
 template <typename TYPE>
@@ -33,12 +33,12 @@ void MutableContainer<TYPE>::releaseValues() {
   if (vectValues) {
     for (const Stored &slot : *vectValues)
       if (!isDefaultSlot(slot))
-        Storage::dispose(slot);
+        dispose(slot);
     vectValues->clear();
   }
   if (hashValues) {
     for (const auto &entry : *hashValues)
-      Storage::dispose(entry.second);
+      dispose(entry.second);
     hashValues.reset();
   }
 }
@@ -50,8 +50,8 @@ void MutableContainer<TYPE>::setAll(const TYPE &value) {
   releaseValues();
   if (!vectValues)
     vectValues.reset(new Slots());
-  Storage::dispose(defaultStored);
-  defaultStored = Storage::storeCopy(value);
+  dispose(defaultStored);
+  defaultStored = storeCopy(value);
   state = VECT_STATE;
   minId = maxId = UINT_MAX;
   nonDefaultCount = 0;
@@ -99,7 +99,7 @@ void MutableContainer<TYPE>::eraseFromVect(const unsigned int id) {
     return;
   const Stored old = slot;
   slot = defaultStored;
-  Storage::dispose(old);
+  dispose(old);
   --nonDefaultCount;
 }
 
@@ -108,7 +108,7 @@ void MutableContainer<TYPE>::eraseFromHash(const unsigned int id) {
   const typename Table::iterator entry = hashValues->find(id);
   if (entry == hashValues->end())
     return;
-  Storage::dispose(entry->second);
+  dispose(entry->second);
   hashValues->erase(entry);
   --nonDefaultCount;
 }
@@ -119,7 +119,7 @@ void MutableContainer<TYPE>::storeInHash(const unsigned int id, Stored value) {
   if (inserted.second) {
     ++nonDefaultCount;
   } else {
-    Storage::dispose(inserted.first->second);
+    dispose(inserted.first->second);
     inserted.first->second = value;
   }
   maxId = std::max(maxId, id);
@@ -172,7 +172,7 @@ void MutableContainer<TYPE>::vectset(const unsigned int id, Stored value) {
   if (isDefaultSlot(old))
     ++nonDefaultCount;
   else
-    Storage::dispose(old);
+    dispose(old);
 }
 
 template <typename TYPE>
