@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "SlabDeque.h"
+#include "SlabArena.h"
 
 namespace vmr {
 

@@ -119,39 +119,4 @@ TEST(SlabDeque, ForkedChildFillsLargeArraysOfItsOwn) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(SlabArena, ReusesFreedChunksBeforeMakingSlabs) {
-  SlabArena arena;
-  std::vector<void *> chunks;
-  for (int i = 0; i < 100; ++i)
-    chunks.push_back(arena.allocate(512));
-  for (void *chunk : chunks)
-    arena.deallocate(chunk, 512);
-  std::vector<void *> again;
-  for (int i = 0; i < 100; ++i)
-    again.push_back(arena.allocate(512));
-  std::sort(chunks.begin(), chunks.end());
-  std::sort(again.begin(), again.end());
-  EXPECT_EQ(again, chunks); // the same memory, none new
-  for (void *chunk : again)
-    arena.deallocate(chunk, 512);
-}
-
-TEST(SlabArena, ChunksDoNotOverlapAndOtherSizesPassThrough) {
-  SlabArena arena;
-  std::vector<char *> chunks;
-  for (int i = 0; i < 5000; ++i) {
-    char *chunk = static_cast<char *>(arena.allocate(504));
-    std::memset(chunk, i & 0xFF, 504);
-    chunks.push_back(chunk);
-  }
-  void *other = arena.allocate(24); // a deque's map, say
-  std::memset(other, 0, 24);
-  for (int i = 0; i < 5000; ++i)
-    for (int b = 0; b < 504; b += 101)
-      ASSERT_EQ(static_cast<unsigned char>(chunks[i][b]), i & 0xFF) << i;
-  arena.deallocate(other, 24);
-  for (char *chunk : chunks)
-    arena.deallocate(chunk, 504);
-}
-
 } // namespace

@@ -1,4 +1,4 @@
-#include "SlabDeque.h"
+#include "SlabArena.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
