@@ -160,15 +160,23 @@ private:
 
 } // namespace
 
-SlabArena::~SlabArena() {
+SlabArena::~SlabArena() { release(); }
+
+void SlabArena::release() {
   if (prefaulted)
     Prefaulter::instance().forget(this);
+  prefaulted = false;
   ::operator delete(slabAhead);
+  slabAhead = nullptr;
   while (lastSlab != nullptr) {
     Slab *const previous = lastSlab->previous;
     ::operator delete(lastSlab);
     lastSlab = previous;
   }
+  // The chunk size stays: the owner asks in the same size as before.
+  nextSlabChunks = 1;
+  freeChunks = nullptr;
+  cursor = end = nullptr;
 }
 
 void *SlabArena::allocate(std::size_t bytes) {

@@ -20,6 +20,7 @@ namespace vmr {
 /// made resident by a background thread while this one fills. The slack is
 /// the unused part of the last slab and, once slabs are at full size, the
 /// slab ahead: less than the memory in use, and less than twice SLAB_BYTES.
+/// Chunks given back are kept for reuse until release() or the destructor.
 class SlabArena {
 public:
   SlabArena() = default;
@@ -29,6 +30,8 @@ public:
 
   void *allocate(std::size_t bytes);
   void deallocate(void *block, std::size_t bytes) noexcept;
+  /// Frees every slab, as the destructor does; no chunk may be in use.
+  void release();
 
   static const std::size_t SLAB_BYTES = 1024 * 1024;
   /// Slabs this large or larger are made resident as they are allocated.

@@ -27,6 +27,7 @@ namespace vmr {
 /// - `storeMoved(arena, v)`: the same from a value the caller gives up, whose
 ///   contents may be taken over;
 /// - `dispose(arena, s)`: releases a stored form made from that arena;
+///   once all are released, `arena.release()` gives the memory back;
 /// - `sameAs(s, v)`: whether the stored value equals v under T's equality;
 /// - `valueOf(s)`: the stored value;
 /// - `sameStoredForm(a, b)`: whether two stored forms are the same one, the
@@ -40,7 +41,9 @@ struct ByValueStoredType {
   typedef T ReturnedConstValue;
   typedef T ReturnedValue;
   /// Values in slots need no memory of their own.
-  struct Arena {};
+  struct Arena {
+    void release() {}
+  };
 
   static constexpr double density = sizeof(T) / (12.0 + sizeof(T));
 

@@ -45,4 +45,18 @@ TEST(SlabArena, ChunksDoNotOverlapAndOtherSizesPassThrough) {
     arena.deallocate(chunk, 504);
 }
 
+TEST(SlabArena, ServesAgainAfterRelease) {
+  SlabArena arena;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<char *> chunks;
+    for (int i = 0; i < 40000; ++i) { // past full-size slabs, so one is ahead
+      chunks.push_back(static_cast<char *>(arena.allocate(32)));
+      std::memset(chunks.back(), round, 32);
+    }
+    for (char *chunk : chunks)
+      ASSERT_EQ(chunk[31], round);
+    arena.release();
+  }
+}
+
 } // namespace

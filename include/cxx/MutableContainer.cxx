@@ -51,6 +51,8 @@ void MutableContainer<TYPE>::setAll(const TYPE &value) {
   if (!vectValues)
     vectValues.reset(new Slots());
   dispose(defaultStored);
+  // Nothing of the arena is in use any more: its memory goes back.
+  valueArena.release();
   defaultStored = storeCopy(value);
   state = VECT_STATE;
   minId = maxId = UINT_MAX;
