@@ -1,12 +1,12 @@
 #ifndef VEMRA_ROOTGRAPH_H
 #define VEMRA_ROOTGRAPH_H
 
-#include "SlabDeque.h"
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "GraphAbstract.h"
+#include "SlabDeque.h"
 
 namespace vmr {
 

@@ -2,11 +2,11 @@
 #define VEMRA_ITERATORVALUE_H
 
 #include <climits>
-#include "SlabDeque.h"
 #include <unordered_map>
 
 #include "DataMem.h"
 #include "Iterator.h"
+#include "SlabDeque.h"
 #include "StoredType.h"
 
 namespace vmr {

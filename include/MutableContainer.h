@@ -2,12 +2,12 @@
 #define VEMRA_MUTABLECONTAINER_H
 
 #include <climits>
-#include "SlabDeque.h"
 #include <memory>
 #include <unordered_map>
 #include <utility>
 
 #include "IteratorValue.h"
+#include "SlabDeque.h"
 #include "StoredType.h"
 
 namespace vmr {
