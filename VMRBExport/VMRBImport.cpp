@@ -160,7 +160,6 @@ public:
     gbump(4);
     return true;
   }
-
 };
 
 /// The first thing that went wrong: where, and why.

@@ -45,7 +45,7 @@ private:
     Slab *previous;
   };
   void newSlab();
-  /// A slab of the given size, linked in, its chunks not yet handed out.
+  /// The memory of a slab holding bytes of chunks, behind its header; not yet linked in.
   char *allocateSlab(std::size_t bytes);
 
   std::size_t chunkBytes = 0; // set by the first request

@@ -74,8 +74,6 @@ void MutableContainer<TYPE>::store(const unsigned int id, VALUE &&value, const c
   case VECT_STATE:
     if (isDefault)
       eraseFromVect(id);
-    else if (extendsArray(id))
-      appendSlot(id, storeCopy(std::forward<VALUE>(value)));
     else
       vectset(id, storeCopy(std::forward<VALUE>(value)));
     break;
