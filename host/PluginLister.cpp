@@ -1,9 +1,11 @@
 #include "PluginLister.h"
 
+#include <list>
 #include <map>
 #include <memory>
 #include <ostream>
 
+#include "ExportModule.h"
 #include "ImportModule.h"
 #include "Log.h"
 #include "Plugin.h"
@@ -12,10 +14,16 @@ namespace vmr {
 
 namespace {
 
+/// The extensions of one plug-in's files, by what it does with them.
+struct Extensions {
+  std::vector<std::string> read;
+  std::vector<std::string> written;
+};
+
 struct Registration {
   FactoryInterface *factory;
   // Kept normalised (see normalisedExtension) so lookups need no plug-in code.
-  std::vector<std::string> extensions;
+  Extensions extensions;
 };
 
 struct Registry {
@@ -53,16 +61,39 @@ std::string normalisedExtension(const std::string &extension) {
   return result;
 }
 
-std::vector<std::string> extensionsOf(const Plugin &plugin) {
+std::vector<std::string> normalisedExtensions(const std::list<std::string> &extensions) {
   std::vector<std::string> result;
-  if (const ImportModule *importer = dynamic_cast<const ImportModule *>(&plugin)) {
-    for (const std::string &extension : importer->fileExtensions()) {
-      std::string normalised = normalisedExtension(extension);
-      if (!normalised.empty())
-        result.push_back(normalised);
-    }
+  for (const std::string &extension : extensions) {
+    std::string normalised = normalisedExtension(extension);
+    if (!normalised.empty())
+      result.push_back(normalised);
   }
   return result;
+}
+
+Extensions extensionsOf(const Plugin &plugin) {
+  Extensions result;
+  if (const ImportModule *importer = dynamic_cast<const ImportModule *>(&plugin))
+    result.read = normalisedExtensions(importer->fileExtensions());
+  if (const ExportModule *exporter = dynamic_cast<const ExportModule *>(&plugin))
+    result.written = normalisedExtensions(exporter->fileExtensions());
+  return result;
+}
+
+/// The first plug-in by name whose extensions of the chosen kind hold the
+/// extension; empty when none does.
+std::string pluginWithExtension(const Registry *registry, const std::string &extension,
+                                std::vector<std::string> Extensions::*kind) {
+  const std::string wanted = normalisedExtension(extension);
+  if (registry == nullptr || wanted.empty())
+    return std::string();
+  for (const auto &entry : registry->byName) {
+    for (const std::string &candidate : entry.second.extensions.*kind) {
+      if (candidate == wanted)
+        return entry.first;
+    }
+  }
+  return std::string();
 }
 
 bool isRegistered(const Registry &registry, const FactoryInterface *factory) {
@@ -129,18 +160,12 @@ FactoryInterface *PluginLister::factory(const std::string &name) {
   return it == registry->byName.end() ? nullptr : it->second.factory;
 }
 
-std::string PluginLister::pluginForExtension(const std::string &extension) {
-  const Registry *registry = liveRegistry();
-  const std::string wanted = normalisedExtension(extension);
-  if (registry == nullptr || wanted.empty())
-    return std::string();
-  for (const auto &entry : registry->byName) {
-    for (const std::string &candidate : entry.second.extensions) {
-      if (candidate == wanted)
-        return entry.first;
-    }
-  }
-  return std::string();
+std::string PluginLister::importPluginForExtension(const std::string &extension) {
+  return pluginWithExtension(liveRegistry(), extension, &Extensions::read);
+}
+
+std::string PluginLister::exportPluginForExtension(const std::string &extension) {
+  return pluginWithExtension(liveRegistry(), extension, &Extensions::written);
 }
 
 Plugin *PluginLister::createPlugin(const std::string &name, PluginContext *context) {

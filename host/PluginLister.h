@@ -40,10 +40,17 @@ public:
   static bool pluginExists(const std::string &name);
   /// The factory registered under name, or null.
   static FactoryInterface *factory(const std::string &name);
-  /// The name of the first plug-in (by name) that reads files with this
-  /// extension, compared without letter case and without leading dots; empty
-  /// when none does. Only import plug-ins have extensions.
-  static std::string pluginForExtension(const std::string &extension);
+  /// The name of the first import plug-in (by name) that reads files with
+  /// this extension, compared without letter case and without leading dots;
+  /// empty when none does.
+  static std::string importPluginForExtension(const std::string &extension);
+  /// The same for the export plug-ins, which write such files. An extension
+  /// may have both an importer and an exporter; each is found on its own.
+  static std::string exportPluginForExtension(const std::string &extension);
+  /// The importer, as importPluginForExtension: hosts ask this to open files.
+  static std::string pluginForExtension(const std::string &extension) {
+    return importPluginForExtension(extension);
+  }
   /// A new object of the plug-in named name, or null when none is
   /// registered; the caller owns it.
   static Plugin *createPlugin(const std::string &name, PluginContext *context = nullptr);
