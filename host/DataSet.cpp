@@ -12,6 +12,7 @@
 #include "SerializableType.h"
 
 #include "ClassicSpace.h"
+#include "RealText.h"
 
 namespace vmr {
 
@@ -183,7 +184,7 @@ template <>
 struct DataSet::Kind<float> {
   static constexpr const char *name = "float";
   static bool read(std::istream &is, float &v) { return readNumber(is, v); }
-  static void write(std::ostream &os, const float &v) { writeNumber(os, v); }
+  static void write(std::ostream &os, const float &v) { writeShortest(os, v); }
 };
 
 template <>

@@ -8,6 +8,7 @@
 #include "Graph.h"
 
 #include "ClassicSpace.h"
+#include "RealText.h"
 
 namespace vmr {
 
@@ -72,11 +73,6 @@ bool readDecimalId(std::istream &is, unsigned int &id) {
   return true;
 }
 
-bool isNumberChar(int c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         c == '+' || c == '-' || c == '.';
-}
-
 } // namespace
 
 // --- BooleanType ---
@@ -124,35 +120,16 @@ bool IntegerType::fromString(int &v, const std::string &s) { return parseWhole(s
 
 // --- DoubleType ---
 
-std::string DoubleType::toString(const double &v) {
-  // A NaN's sign carries no meaning, and "nan" reads back as a NaN.
-  if (v != v)
-    return "nan";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), v);
-  return std::string(buffer, result.ptr);
+std::string DoubleType::toString(const double &v) { return shortestText(v); }
+
+void DoubleType::write(std::ostream &os, const double &v) { writeShortest(os, v); }
+
+bool DoubleType::read(std::istream &is, double &v) { return readReal(is, v); }
+
+bool DoubleType::fromString(double &v, const std::string &s) {
+  const auto range = trimmed(s);
+  return parseReal(range.first, range.second, v);
 }
-
-void DoubleType::write(std::ostream &os, const double &v) { os << toString(v); }
-
-bool DoubleType::read(std::istream &is, double &v) {
-  skipClassicSpace(is);
-  std::istream::sentry ready(is, true);
-  if (!ready)
-    return false;
-  std::string token;
-  while (isNumberChar(is.peek()))
-    token.push_back(static_cast<char>(is.get()));
-  double parsed = 0;
-  const auto result = std::from_chars(token.data(), token.data() + token.size(), parsed);
-  if (token.empty() || result.ec != std::errc() || result.ptr != token.data() + token.size())
-    return failed(is);
-  v = parsed;
-  return true;
-}
-
-
-bool DoubleType::fromString(double &v, const std::string &s) { return parseWhole(s, v); }
 
 // --- PointType ---
 

@@ -20,14 +20,15 @@ struct Array {
   static constexpr std::size_t size() { return N; }
 };
 
-/// Reads a coordinate "(x,y,z)", white space allowed around every token.
+/// Reads a coordinate "(x,y,z)", white space allowed around every token, each
+/// component as readReal takes it (so "nan" and "inf" too, in any locale).
 /// On failure the stream is sought back to where the read began (which does
 /// nothing once the stream has failed) and its fail bit is set; components
 /// read before the failure stay in a.
 std::istream &operator>>(std::istream &is, Array<float, 3> &a);
 
-/// Writes "(x,y,z)" with no spaces, each component widened to double and
-/// written with the stream's own number format.
+/// Writes "(x,y,z)" with no spaces, each component as its shortest float text
+/// (writeShortest), so that reading it back gives the same floats.
 std::ostream &operator<<(std::ostream &os, const Array<float, 3> &a);
 
 } // namespace vmr

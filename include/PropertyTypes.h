@@ -54,7 +54,8 @@ struct IntegerType : public TypeInterface<int> {
 };
 
 /// 64-bit real: IEEE binary64 in 8 bytes. The text is the shortest one that
-/// reads back to the same double, "nan", "inf" and "-inf" included.
+/// reads back to the same double, "nan", "inf" and "-inf" included (see
+/// RealText.h, which every text form of a real shares).
 struct DoubleType : public TypeInterface<double> {
   static unsigned int valueSize() { return 8; }
   static void write(std::ostream &os, const double &v);
@@ -68,8 +69,8 @@ struct DoubleType : public TypeInterface<double> {
   static bool fromString(double &v, const std::string &s);
 };
 
-/// A position: "(x,y,z)" as the coordinate operators write and read it; three
-/// binary32 in 12 bytes.
+/// A position: "(x,y,z)" as the coordinate operators write and read it, each
+/// component its shortest float text; three binary32 in 12 bytes.
 struct PointType : public TypeInterface<Coord> {
   static unsigned int valueSize() { return 12; }
   static void write(std::ostream &os, const Coord &v) { os << v; }

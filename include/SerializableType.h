@@ -40,8 +40,11 @@ bool readRawArray(std::istream &is, std::vector<T> &v, std::uint32_t count);
 
 /// The text and binary forms of a list of plain elements: integers, reals,
 /// coordinates or colours. openParen is 1 when the text of every element opens
-/// with its own "(". Elements are read with operator>> and written with
-/// operator<< (the coordinate and colour operators for those two).
+/// with its own "(". Reals are read with readReal and written with their
+/// shortest text (writeShortest), so a list reads back exactly; the other
+/// elements are read with operator>> and written with operator<< (the
+/// coordinate and colour operators for those two, the coordinate ones again
+/// exact).
 /// Binary form: u32 little-endian count, then the elements' memory images.
 template <typename T, int openParen>
 struct SerializableVectorType : public TypeInterface<std::vector<T>> {

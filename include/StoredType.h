@@ -1,15 +1,41 @@
 #ifndef VEMRA_STOREDTYPE_H
 #define VEMRA_STOREDTYPE_H
 
+#include <algorithm>
 #include <new>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "SlabArena.h"
 
 namespace vmr {
+
+/// Whether a and b are the same value for a container: T's ==, except that
+/// two NaNs are the same real, and two lists of reals are the same when they
+/// have the same size and each pair of elements is the same real. A NaN
+/// equals nothing under ==, so a default holding one (which a file can set)
+/// would otherwise make every padding slot look like a stored value, count
+/// apart from the enumeration of non-default values.
+template <typename T>
+inline bool sameValue(const T &a, const T &b) {
+  if constexpr (std::is_floating_point<T>::value)
+    return a == b || (a != a && b != b);
+  else
+    return a == b;
+}
+
+template <typename U, typename Alloc>
+inline bool sameValue(const std::vector<U, Alloc> &a, const std::vector<U, Alloc> &b) {
+  if constexpr (std::is_floating_point<U>::value)
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const U x, const U y) { return sameValue(x, y); });
+  else
+    return a == b;
+}
 
 /// How a value of type T is held inside a MutableContainer.
 ///
@@ -28,7 +54,7 @@ namespace vmr {
 ///   contents may be taken over;
 /// - `dispose(arena, s)`: releases a stored form made from that arena;
 ///   once all are released, `arena.release()` gives the memory back;
-/// - `sameAs(s, v)`: whether the stored value equals v under T's equality;
+/// - `sameAs(s, v)`: whether the stored value is v (sameValue);
 /// - `valueOf(s)`: the stored value;
 /// - `sameStoredForm(a, b)`: whether two stored forms are the same one, the
 ///   test that recognises a slot holding the default;
@@ -50,30 +76,13 @@ struct ByValueStoredType {
   static Stored storeCopy(Arena &, const T &value) { return value; }
   static Stored storeMoved(Arena &, T &&value) { return value; }
   static void dispose(Arena &, const Stored &) {}
-  static bool sameAs(const Stored &stored, const T &value) { return stored == value; }
-  static bool sameStoredForm(const Stored &a, const Stored &b) { return a == b; }
+  static bool sameAs(const Stored &stored, const T &value) { return sameValue(stored, value); }
+  static bool sameStoredForm(const Stored &a, const Stored &b) { return sameValue(a, b); }
   static ReturnedConstValue valueOf(const Stored &stored) { return stored; }
 };
 
 template <typename T>
 struct StoredType : ByValueStoredType<T> {};
-
-/// Reals held by value. A NaN equals nothing under ==, so a NaN default (which
-/// a file can set) would make every padding slot look like a stored value and
-/// break the count; here two NaNs are the same value.
-template <typename T>
-struct FloatingStoredType : ByValueStoredType<T> {
-  static bool sameAs(const T &stored, const T &value) {
-    return stored == value || (stored != stored && value != value);
-  }
-  static bool sameStoredForm(const T &a, const T &b) { return sameAs(a, b); }
-};
-
-template <>
-struct StoredType<double> : FloatingStoredType<double> {};
-
-template <>
-struct StoredType<float> : FloatingStoredType<float> {};
 
 /// The heap-stored kind: a slot holds an owning pointer to its own copy, and
 /// reads return a reference to that copy. The copies of one container live in
@@ -96,7 +105,7 @@ struct HeapStoredType {
     stored->~T();
     arena.deallocate(stored, sizeof(T));
   }
-  static bool sameAs(const Stored stored, const T &value) { return *stored == value; }
+  static bool sameAs(const Stored stored, const T &value) { return sameValue(*stored, value); }
   static bool sameStoredForm(const Stored a, const Stored b) { return a == b; }
   static ReturnedConstValue valueOf(const Stored stored) { return *stored; }
 

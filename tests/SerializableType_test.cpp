@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -121,13 +124,82 @@ TEST(SerializableType, ColourListTexts) {
 TEST(SerializableType, WrittenTexts) {
   EXPECT_EQ(IntList::toString({}), "()");
   EXPECT_EQ(IntList::toString({1, -2}), "(1, -2)");
-  EXPECT_EQ(RealList::toString({1234567, 0.5, 1.0 / 3}), "(1.23457e+06, 0.5, 0.333333)");
+  EXPECT_EQ(RealList::toString({1234567, 0.5, 1.0 / 3}), "(1234567, 0.5, 0.3333333333333333)");
   EXPECT_EQ(CoordList::toString({{1.5f, 0, -2}, {4, 5, 6}}), "((1.5,0,-2), (4,5,6))");
   EXPECT_EQ(ColorList::toString({{1, 2, 3, 4}, {255, 0, 128, 255}}), "((1,2,3,4), (255,0,128,255))");
-  // Six significant digits: reading the text back does not give the values written.
-  std::vector<double> back;
-  ASSERT_TRUE(RealList::fromString(back, RealList::toString({1234567, 1.0 / 3})));
-  EXPECT_EQ(back, (std::vector<double>{1234570, 0.333333}));
+}
+
+/// The same real, bit for bit, or two NaNs (a NaN's text carries no sign).
+template <typename T>
+bool sameReal(const T a, const T b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool sameReals(const std::vector<double> &a, const std::vector<double> &b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!sameReal(a[i], b[i]))
+      return false;
+  return true;
+}
+
+bool sameReals(const std::vector<Coord> &a, const std::vector<Coord> &b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t k = 0; k < 3; ++k)
+      if (!sameReal(a[i][k], b[i][k]))
+        return false;
+  return true;
+}
+
+/// value -> text -> value gives the very same reals, and text -> value ->
+/// text the same text.
+template <typename List>
+void expectExactText(const typename List::RealType &value) {
+  const std::string text = List::toString(value);
+  SCOPED_TRACE(text);
+  typename List::RealType back;
+  ASSERT_TRUE(List::fromString(back, text));
+  EXPECT_TRUE(sameReals(back, value));
+  EXPECT_EQ(List::toString(back), text);
+}
+
+TEST(SerializableType, RealListTextIsExact) {
+  const double inf = std::numeric_limits<double>::infinity();
+  expectExactText<RealList>({0.1, 1.0 / 3, 1234567, 16777217, -0.0, 0});
+  expectExactText<RealList>({std::nan(""), inf, -inf, 5e-324, 2.2250738585072014e-308, DBL_MAX,
+                             -DBL_MAX, FLT_MAX});
+  EXPECT_EQ(RealList::toString({std::nan(""), -inf, -0.0, 5e-324, 0.1}),
+            "(nan, -inf, -0, 5e-324, 0.1)");
+}
+
+TEST(SerializableType, CoordinateListTextIsExact) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Coord> a = {{1.2345678f, 16777216, 0.1f}};
+  const std::vector<Coord> b = {{1.2345679f, 16777218, 0.1f}};
+  EXPECT_EQ(CoordList::toString(a), "((1.2345678,16777216,0.1))");
+  EXPECT_EQ(CoordList::toString(b), "((1.2345679,16777218,0.1))");
+  expectExactText<CoordList>(a);
+  expectExactText<CoordList>(b);
+  expectExactText<CoordList>({{nan, inf, -inf}, {-0.0f, FLT_TRUE_MIN, FLT_MIN}, {FLT_MAX, -FLT_MAX, 3e-40f}});
+}
+
+TEST(SerializableType, RealListReadsAnyPrecisionAndTheSpecialValues) {
+  std::vector<double> v;
+  ASSERT_TRUE(RealList::fromString(v, "(0.1000000000000000055511151231257827, +2, NaN, -Infinity, 4.9e-324)"));
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_EQ(v[0], 0.1);
+  EXPECT_EQ(v[1], 2);
+  EXPECT_TRUE(std::isnan(v[2]));
+  EXPECT_EQ(v[3], -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v[4], 5e-324);
+  for (const char *text : {"(1e309)", "(0x10)", "(+-1)", "(1.5.5)", "(nan nan)"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(RealList::fromString(v, text));
+  }
 }
 
 /// A locale whose decimal point is "," and which groups thousands.

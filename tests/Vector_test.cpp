@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <locale>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -69,7 +72,8 @@ TEST(Vector, CoordinateReader) {
       {"(1,2,3,4)", false, {1, 2, 3}, 0},
       // A failed extraction or the end of the text has failed the stream
       // already, and the seek back does nothing.
-      {"(1,x,3)", false, {1, 0, 0}, 3},
+      // The token of a component is taken whole before it is found wrong.
+      {"(1,x,3)", false, {1, 0, 0}, 4},
       {"(1,2", false, {1, 2, 0}, 4},
       {"", false, {0, 0, 0}, 0},
   };
@@ -110,13 +114,106 @@ TEST(Vector, CoordinateWriter) {
     const char *text;
   } cases[] = {
       {{1.5f, 0, -2}, "(1.5,0,-2)"},
-      {{1234567, 0.1f, 1.0f / 3}, "(1.23457e+06,0.1,0.333333)"},
+      {{1234567, 0.1f, 1.0f / 3}, "(1234567,0.1,0.33333334)"},
       {{NaN, std::numeric_limits<float>::infinity(), -0.0f}, "(nan,inf,-0)"},
   };
   for (const auto &c : cases) {
     std::ostringstream os;
     os << c.c;
     EXPECT_EQ(os.str(), c.text);
+  }
+}
+
+/// The same float, bit for bit, or two NaNs (a NaN's text carries no sign).
+bool sameFloat(const float a, const float b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+const float awkwardFloats[] = {
+    0.1f,     1.2345678f, 1.2345679f, 16777216,  16777218,   1.0f / 3, -0.0f,
+    FLT_MAX,  -FLT_MAX,   FLT_MIN,    FLT_TRUE_MIN, 3e-40f,  1e10f,    NaN,
+    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+
+TEST(Vector, CoordinateTextIsExact) {
+  for (const float x : awkwardFloats) {
+    const Coord c(x, -x, 1);
+    std::ostringstream os;
+    os << c;
+    SCOPED_TRACE(os.str());
+    std::istringstream is(os.str());
+    Coord back(7, 7, 7);
+    ASSERT_TRUE(is >> back);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(sameFloat(back[i], c[i])) << "component " << i;
+    std::ostringstream again;
+    again << back;
+    EXPECT_EQ(again.str(), os.str());
+  }
+}
+
+TEST(Vector, NearbyFloatsHaveDifferentTexts) {
+  const struct {
+    Coord c;
+    const char *text;
+  } cases[] = {
+      {{16777216, 16777218, 0}, "(16777216,16777218,0)"},
+      {{1.2345678f, 1.2345679f, 0.1f}, "(1.2345678,1.2345679,0.1)"},
+      {{FLT_TRUE_MIN, FLT_MAX, -0.0f}, "(1e-45,3.4028235e+38,-0)"},
+  };
+  for (const auto &c : cases) {
+    std::ostringstream os;
+    os << c.c;
+    EXPECT_EQ(os.str(), c.text);
+  }
+}
+
+/// A locale whose decimal point is "," and which groups thousands.
+struct CommaDecimals : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(Vector, CoordinateTextIgnoresTheStreamsLocaleAndPrecision) {
+  const std::locale comma(std::locale::classic(), new CommaDecimals);
+  std::ostringstream os;
+  os.imbue(comma);
+  os.precision(3);
+  os << Coord(1234.5f, 16777218, 0.1f);
+  EXPECT_EQ(os.str(), "(1234.5,16777218,0.1)");
+  std::istringstream is("(1234.5, 16777218, 0.1)");
+  is.imbue(comma);
+  Coord back;
+  ASSERT_TRUE(is >> back);
+  EXPECT_TRUE(sameFloat(back[0], 1234.5f));
+  EXPECT_TRUE(sameFloat(back[1], 16777218));
+  EXPECT_TRUE(sameFloat(back[2], 0.1f));
+}
+
+TEST(Vector, CoordinateReaderTakesAnyPrecisionAndTheSpecialValues) {
+  const struct {
+    const char *text;
+    Coord expected;
+  } cases[] = {
+      {"(0.100000001490116119384765625,16777217,+2)", {0.1f, 16777216, 2}},
+      {"(1.23456789012345678901234567890,1e-45,-1E3)", {1.2345679f, FLT_TRUE_MIN, -1000}},
+      {"(nan,inf,-inf)", {NaN, std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()}},
+      {"(NaN, Infinity, -0)", {NaN, std::numeric_limits<float>::infinity(), -0.0f}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::istringstream is(c.text);
+    Coord read;
+    ASSERT_TRUE(is >> read);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(sameFloat(read[i], c.expected[i])) << "component " << i;
+  }
+  for (const char *text : {"(1e39,0,0)", "(0x10,0,0)", "(+-1,0,0)", "(++1,0,0)", "(1.5.5,0,0)"}) {
+    SCOPED_TRACE(text);
+    std::istringstream is(text);
+    Coord read;
+    EXPECT_FALSE(is >> read);
   }
 }
 

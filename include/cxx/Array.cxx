@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ClassicSpace.h"
+#include "RealText.h"
 
 namespace vmr {
 
@@ -21,9 +22,7 @@ inline std::istream &operator>>(std::istream &is, Array<float, 3> &a) {
   for (std::size_t i = 0; i < 3; ++i) {
     if (i > 0 && (!readNonSpace(is, c) || c != ','))
       return fail();
-    if (readNonSpace(is, c))
-      is.unget();
-    if (!(is >> a[i]))
+    if (!readReal(is, a[i]))
       return fail();
   }
   if (!readNonSpace(is, c) || c != ')')
@@ -32,8 +31,13 @@ inline std::istream &operator>>(std::istream &is, Array<float, 3> &a) {
 }
 
 inline std::ostream &operator<<(std::ostream &os, const Array<float, 3> &a) {
-  return os << '(' << static_cast<double>(a[0]) << ',' << static_cast<double>(a[1]) << ','
-            << static_cast<double>(a[2]) << ')';
+  os << '(';
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (i > 0)
+      os << ',';
+    writeShortest(os, a[i]);
+  }
+  return os << ')';
 }
 
 } // namespace vmr

@@ -3,7 +3,27 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "RealText.h"
+
 namespace vmr {
+
+/// One element of a list of plain values in text. Reals take the exact real
+/// text (readReal, writeShortest); the other elements their stream operators.
+/// The real overloads are plain functions, which a call for a double or a
+/// float prefers to the templates.
+template <typename T>
+bool readElementText(std::istream &is, T &e) {
+  return static_cast<bool>(is >> e);
+}
+inline bool readElementText(std::istream &is, double &e) { return readReal(is, e); }
+inline bool readElementText(std::istream &is, float &e) { return readReal(is, e); }
+
+template <typename T>
+void writeElementText(std::ostream &os, const T &e) {
+  os << e;
+}
+inline void writeElementText(std::ostream &os, const double &e) { writeShortest(os, e); }
+inline void writeElementText(std::ostream &os, const float &e) { writeShortest(os, e); }
 
 template <typename T, typename ReadElement>
 bool readListText(std::istream &is, std::vector<T> &v, bool elementOpensParen,
@@ -74,12 +94,12 @@ bool readRawArray(std::istream &is, std::vector<T> &v, std::uint32_t count) {
 template <typename T, int openParen>
 bool SerializableVectorType<T, openParen>::readVector(std::istream &is, RealType &v) {
   return readListText(is, v, openParen == 1,
-                      [](std::istream &in, T &e) { return static_cast<bool>(in >> e); });
+                      [](std::istream &in, T &e) { return readElementText(in, e); });
 }
 
 template <typename T, int openParen>
 void SerializableVectorType<T, openParen>::writeVector(std::ostream &os, const RealType &v) {
-  writeListText(os, v, [](std::ostream &out, const T &e) { out << e; });
+  writeListText(os, v, [](std::ostream &out, const T &e) { writeElementText(out, e); });
 }
 
 template <typename T, int openParen>
