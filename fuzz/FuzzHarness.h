@@ -11,9 +11,11 @@
 // registry, so the same code serves a fuzzer linked with the plug-in's
 // objects and a test that has loaded the plug-in library.
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include "ProgressReporter.h"
 #include "PropertyInterface.h"
 #include "PropertyTypes.h"
+#include "ValueChecks.h"
 
 namespace vmrbfuzz {
 
@@ -81,11 +84,12 @@ inline void silenceHostLogs() {
 
 /// A file whose bytes are replaced for every input: an anonymous memory file
 /// named through /proc/self/fd, so nothing touches a disk and parallel fuzz
-/// workers never share one. Falls back to a temporary file.
+/// workers never share one, or (onDisk, or when there is no memory file) a
+/// temporary file of this process.
 class InputFile {
 public:
-  InputFile() {
-    fd = memfd_create("vmrb-fuzz-input", 0);
+  explicit InputFile(bool onDisk = false) {
+    fd = onDisk ? -1 : memfd_create("vmrb-fuzz-input", 0);
     if (fd >= 0) {
       path = "/proc/self/fd/" + std::to_string(fd);
       return;
@@ -121,11 +125,76 @@ public:
     return path;
   }
 
+  /// The same, with the bytes taken out of a pipe as they come, the way a
+  /// host spools its standard input into a file before it imports that.
+  const std::string &spool(const std::uint8_t *data, std::size_t size);
+
 private:
   int fd = -1;
   std::string path;
   bool unlinkAtExit = false;
 };
+
+/// The read end of a pipe holding (the first 64 KiB of) some bytes, named
+/// through /proc/self/fd. The write end stays open while the object lives:
+/// opening a pipe whose writers are gone blocks, and the importer must be
+/// free to open the path. A reader that waited for more than the pipe holds
+/// would therefore hang, which the fuzzer reports as a timeout.
+class InputPipe {
+public:
+  InputPipe(const std::uint8_t *data, std::size_t size) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+      return;
+    readEnd = ends[0];
+    writeEnd = ends[1];
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = write(writeEnd, data + done, size - done);
+      if (n <= 0)
+        break; // the pipe is full: what it holds will do
+      done += std::size_t(n);
+    }
+    path = "/proc/self/fd/" + std::to_string(readEnd);
+  }
+  ~InputPipe() {
+    if (readEnd >= 0)
+      close(readEnd);
+    if (writeEnd >= 0)
+      close(writeEnd);
+  }
+  InputPipe(const InputPipe &) = delete;
+  InputPipe &operator=(const InputPipe &) = delete;
+
+  /// Empty when no pipe could be made.
+  const std::string &name() const { return path; }
+
+private:
+  int readEnd = -1;
+  int writeEnd = -1;
+  std::string path;
+};
+
+inline const std::string &InputFile::spool(const std::uint8_t *data, std::size_t size) {
+  static const std::string none;
+  int ends[2];
+  if (fd < 0 || ftruncate(fd, 0) != 0 || pipe2(ends, O_CLOEXEC) != 0)
+    return none;
+  // One piece at a time through the pipe, so that neither end waits.
+  const std::size_t PIECE = 4096;
+  char piece[PIECE];
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < size) {
+    const std::size_t n = std::min(PIECE, size - done);
+    ok = write(ends[1], data + done, n) == ssize_t(n) && read(ends[0], piece, n) == ssize_t(n) &&
+         pwrite(fd, piece, n, off_t(done)) == ssize_t(n);
+    done += n;
+  }
+  close(ends[0]);
+  close(ends[1]);
+  return ok ? path : none;
+}
 
 /// Reads back what an import built, as a host showing the graph would: every
 /// graph's attributes, and each local property's defaults and (a bounded
@@ -163,11 +232,30 @@ enum class ImportOutcome {
   Failed,
   /// importGraph answered true.
   Imported,
+  /// importGraph answered true, but for a pipe, or (when checked) what it
+  /// built disagrees with itself.
+  Inconsistent,
+};
+
+/// How the bytes reach the importer.
+enum class InputWay {
+  /// An anonymous memory file, named through /proc/self/fd.
+  MemoryFile,
+  /// A temporary file on disk.
+  RegularFile,
+  /// The read end of a pipe: not a file, which the importer must refuse.
+  Pipe,
+  /// A pipe spooled into a temporary file, as a host reads standard input.
+  SpooledPipe,
 };
 
 /// What a caller may ask of one import besides its outcome.
 struct ImportRun {
   std::uint32_t nodeCap = MAX_NODE_COUNT;
+  InputWay way = InputWay::MemoryFile;
+  /// Whether every property of the imported graph must agree with itself
+  /// (importedGraphAgrees).
+  bool checkValues = false;
   /// Called with the root graph after the import, before it is destroyed.
   std::function<void(vmr::Graph &)> inspect;
   /// Set on failure: the importer's account of the first problem.
@@ -180,8 +268,21 @@ inline ImportOutcome importBytes(const std::uint8_t *data, std::size_t size,
                                  ImportRun *run = nullptr) {
   if (!withinNodeCap(data, size, run != nullptr ? run->nodeCap : MAX_NODE_COUNT))
     return ImportOutcome::Refused;
-  static InputFile input;
-  const std::string &path = input.hold(data, size);
+  const InputWay way = run != nullptr ? run->way : InputWay::MemoryFile;
+  static InputFile memoryFile;
+  static InputFile diskFile(true);
+  std::unique_ptr<InputPipe> pipe;
+  std::string path;
+  if (way == InputWay::MemoryFile)
+    path = memoryFile.hold(data, size);
+  else if (way == InputWay::RegularFile)
+    path = diskFile.hold(data, size);
+  else if (way == InputWay::SpooledPipe)
+    path = diskFile.spool(data, size);
+  else {
+    pipe.reset(new InputPipe(data, size));
+    path = pipe->name();
+  }
   if (path.empty())
     return ImportOutcome::Refused;
   std::unique_ptr<vmr::Graph> root(vmr::newGraph());
@@ -199,25 +300,50 @@ inline ImportOutcome importBytes(const std::uint8_t *data, std::size_t size,
   readBack(*root);
   if (run != nullptr && run->inspect)
     run->inspect(*root);
-  return imported ? ImportOutcome::Imported : ImportOutcome::Failed;
+  if (!imported)
+    return ImportOutcome::Failed;
+  if (way == InputWay::Pipe || (run != nullptr && run->checkValues && !importedGraphAgrees(*root)))
+    return ImportOutcome::Inconsistent;
+  return ImportOutcome::Imported;
 }
 
 inline ImportOutcome importBytes(const std::string &bytes, ImportRun *run = nullptr) {
   return importBytes(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size(), run);
 }
 
-/// What the import fuzz target runs for one input.
+/// The way a fuzz input reaches the importer: picked by the header's
+/// reserved field, which the importer does not read, so that each input
+/// always takes the same way and a seed written with 0 there (as writers
+/// do) goes through a memory file.
+inline InputWay inputWayOf(const std::uint8_t *data, std::size_t size) {
+  if (size < 8)
+    return InputWay::MemoryFile;
+  switch (data[6] & 3) {
+  case 1:
+    return InputWay::RegularFile;
+  case 2:
+    return InputWay::Pipe;
+  case 3:
+    return InputWay::SpooledPipe;
+  default:
+    return InputWay::MemoryFile;
+  }
+}
+
+/// What the import fuzz target runs for one input; Inconsistent is a fault.
 inline ImportOutcome fuzzImport(const std::uint8_t *data, std::size_t size) {
   ImportRun run;
   run.nodeCap = FUZZ_NODE_COUNT;
+  run.way = inputWayOf(data, size);
+  run.checkValues = true;
   return importBytes(data, size, &run);
 }
 
 /// DataSet::read over the bytes; when it succeeds, it must have stopped on
 /// the ")" that closes the record, and the set written and read back (closed
-/// by such a ")") must come back whole. The sets are compared by their
-/// written text: a double NaN makes equal sets unequal under ==, and the
-/// text is what a round trip has to preserve.
+/// by such a ")") must come back whole: the same entries with the very same
+/// values (identical: a NaN is the same NaN), written again to the same
+/// text.
 inline bool dataSetRoundTrips(const std::uint8_t *data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
   vmr::DataSet first;
@@ -233,12 +359,13 @@ inline bool dataSetRoundTrips(const std::uint8_t *data, std::size_t size) {
     return false;
   std::ostringstream rewritten;
   vmr::DataSet::write(rewritten, second);
-  return rewritten.str() == written.str();
+  return identical(first, second) && rewritten.str() == written.str();
 }
 
 /// One type class's text readers over a text: fromString over the whole of
 /// it and read over a stream on it. Whatever either accepts must be written
-/// as a text that reads again, to the same text.
+/// as a text that reads again to the very same value (identical), which is
+/// written again to the same text.
 template <typename TypeClass>
 bool textRoundTrips(const std::string &text) {
   typedef typename TypeClass::RealType Value;
@@ -246,7 +373,8 @@ bool textRoundTrips(const std::string &text) {
   if (TypeClass::fromString(parsed, text)) {
     const std::string written = TypeClass::toString(parsed);
     Value again = TypeClass::defaultValue();
-    if (!TypeClass::fromString(again, written) || TypeClass::toString(again) != written)
+    if (!TypeClass::fromString(again, written) || !identical(again, parsed) ||
+        TypeClass::toString(again) != written)
       return false;
   }
   std::istringstream in(text);
@@ -256,7 +384,7 @@ bool textRoundTrips(const std::string &text) {
     TypeClass::write(out, read);
     std::istringstream back(out.str());
     Value again = TypeClass::defaultValue();
-    if (!TypeClass::read(back, again))
+    if (!TypeClass::read(back, again) || !identical(again, read))
       return false;
     std::ostringstream rewritten;
     TypeClass::write(rewritten, again);
@@ -299,6 +427,101 @@ inline bool valueTextRoundTrips(const std::uint8_t *data, std::size_t size) {
   default:
     return textRoundTrips<vmr::EdgeSetType>(text);
   }
+}
+
+} // namespace vmrbfuzz
+
+// --- the round trip through the exporter ---
+
+#include "ExportModule.h"
+#include "GraphEquality.h"
+#include "Vemra.h"
+
+namespace vmrbfuzz {
+
+/// The exporter's registered name.
+inline const char *exporterName() { return "VMRB Export"; }
+
+/// The bitmap directory of a round trip: one that the marker's bytes can
+/// run into, so that paths where the two meet are tried too.
+inline const char *roundTripBitmapDir() { return "/bitmaps/VemraBitmapDir"; }
+
+/// Imports the file at path into graph through the registered importer.
+inline bool importFile(const std::string &path, vmr::Graph &graph) {
+  vmr::DataSet parameters;
+  parameters.set("file::filename", path);
+  vmr::SilentProgressReporter progress;
+  vmr::AlgorithmContext context(&graph, &parameters, &progress);
+  std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(importerName(), &context));
+  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
+  return importer != nullptr && importer->importGraph();
+}
+
+/// Writes graph through the registered exporter; false with the
+/// exporter's reason when it fails.
+inline bool exportGraph(vmr::Graph &graph, std::string &bytes, std::string &reason) {
+  vmr::DataSet parameters;
+  vmr::SilentProgressReporter progress;
+  vmr::AlgorithmContext context(&graph, &parameters, &progress);
+  std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(exporterName(), &context));
+  vmr::ExportModule *exporter = dynamic_cast<vmr::ExportModule *>(plugin.get());
+  if (exporter == nullptr) {
+    reason = "no exporter";
+    return false;
+  }
+  std::ostringstream out;
+  const bool written = exporter->exportGraph(out);
+  if (!written)
+    parameters.get("export::error::reason", reason);
+  bytes = out.str();
+  return written;
+}
+
+/// What the round-trip fuzz target runs for one input: bytes the importer
+/// accepts are exported, the export imported again and exported again. The
+/// second graph must hold the first one, value by value, and the second
+/// export must be the first one byte for byte. false, with what went wrong
+/// in problem, when either fails.
+inline bool roundTrips(const std::uint8_t *data, std::size_t size, std::string *problem = nullptr) {
+  std::string local;
+  std::string &why = problem != nullptr ? *problem : local;
+  if (!withinNodeCap(data, size, FUZZ_NODE_COUNT))
+    return true;
+  struct BitmapDir {
+    std::string saved = vmr::VemraBitmapDir;
+    BitmapDir() { vmr::VemraBitmapDir = roundTripBitmapDir(); }
+    ~BitmapDir() { vmr::VemraBitmapDir = saved; }
+  } bitmapDir;
+  static InputFile input;
+  const std::string &path = input.hold(data, size);
+  std::unique_ptr<vmr::Graph> first(vmr::newGraph());
+  if (path.empty() || !importFile(path, *first))
+    return true;
+  std::string written, reason;
+  if (!exportGraph(*first, written, reason)) {
+    why = "the export failed: " + reason;
+    return false;
+  }
+  const std::string &again = input.hold(reinterpret_cast<const std::uint8_t *>(written.data()),
+                                        written.size());
+  std::unique_ptr<vmr::Graph> second(vmr::newGraph());
+  if (again.empty() || !importFile(again, *second)) {
+    why = "the export does not import";
+    return false;
+  }
+  why = graphDifference(*first, *second);
+  if (!why.empty())
+    return false;
+  std::string rewritten;
+  if (!exportGraph(*second, rewritten, reason)) {
+    why = "the second export failed: " + reason;
+    return false;
+  }
+  if (rewritten != written) {
+    why = "the second export differs from the first";
+    return false;
+  }
+  return true;
 }
 
 } // namespace vmrbfuzz

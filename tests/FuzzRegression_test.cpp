@@ -56,7 +56,8 @@ TEST(FuzzRegression, ValueTextRoundTrips) {
   }
 }
 
-// Any answer will do; reaching the end of the replay without a fault is the test.
+// Any answer but an inconsistent graph will do; reaching the end of the
+// replay without a fault is the test.
 TEST(FuzzRegression, ImportsEndCleanly) {
   if (!vmrbtest::loadImporterPlugin())
     GTEST_SKIP() << "the plug-in library is not part of this build";
@@ -65,6 +66,7 @@ TEST(FuzzRegression, ImportsEndCleanly) {
     const std::string input = readFile(file);
     const vmrbfuzz::ImportOutcome outcome = vmrbfuzz::fuzzImport(bytesOf(input), input.size());
     EXPECT_NE(outcome, vmrbfuzz::ImportOutcome::Refused) << "the replay must reach the importer";
+    EXPECT_NE(outcome, vmrbfuzz::ImportOutcome::Inconsistent);
   }
 }
 

@@ -1,0 +1,286 @@
+#ifndef VMRB_FUZZ_VALUECHECKS_H
+#define VMRB_FUZZ_VALUECHECKS_H
+
+// The value-level checks of the fuzz entries: whether two values are the
+// very same (bit for bit, but for NaN, which equals NaN), whether two data
+// sets hold the same entries, and whether what an import built agrees with
+// itself: each property's count of non-default values with its enumeration,
+// and each typed value with its text form read back.
+//
+// The host's own equality is not used on purpose: coordinates compare with a
+// tolerance and a NaN equals nothing, so == would both hide a value that a
+// text form changed and report one that it kept.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BooleanProperty.h"
+#include "BooleanVectorProperty.h"
+#include "Color.h"
+#include "ColorProperty.h"
+#include "ColorVectorProperty.h"
+#include "CoordVectorProperty.h"
+#include "DataSet.h"
+#include "DoubleProperty.h"
+#include "DoubleVectorProperty.h"
+#include "Graph.h"
+#include "GraphProperty.h"
+#include "IntegerProperty.h"
+#include "IntegerVectorProperty.h"
+#include "Iterator.h"
+#include "LayoutProperty.h"
+#include "PropertyInterface.h"
+#include "PropertyTypes.h"
+#include "SizeProperty.h"
+#include "SizeVectorProperty.h"
+#include "StringProperty.h"
+#include "StringVectorProperty.h"
+#include "Vector.h"
+
+namespace vmrbfuzz {
+
+// --- the same value ---
+
+inline bool identical(double a, double b) { return a == b || (a != a && b != b); }
+inline bool identical(float a, float b) { return a == b || (a != a && b != b); }
+inline bool identical(int a, int b) { return a == b; }
+inline bool identical(unsigned int a, unsigned int b) { return a == b; }
+inline bool identical(std::int64_t a, std::int64_t b) { return a == b; }
+inline bool identical(bool a, bool b) { return a == b; }
+inline bool identical(const std::string &a, const std::string &b) { return a == b; }
+inline bool identical(const vmr::Color &a, const vmr::Color &b) { return a == b; }
+inline bool identical(const vmr::Coord &a, const vmr::Coord &b) {
+  return identical(a[0], b[0]) && identical(a[1], b[1]) && identical(a[2], b[2]);
+}
+inline bool identical(const vmr::DataSet::Size &a, const vmr::DataSet::Size &b) {
+  return identical(a.value, b.value);
+}
+inline bool identical(const std::set<vmr::edge> &a, const std::set<vmr::edge> &b) {
+  return a == b;
+}
+inline bool identical(const vmr::Graph *a, const vmr::Graph *b) { return a == b; }
+
+template <typename T>
+bool identical(const std::vector<T> &a, const std::vector<T> &b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const T x = a[i], y = b[i];
+    if (!identical(x, y))
+      return false;
+  }
+  return true;
+}
+
+inline bool identical(const vmr::DataSet &a, const vmr::DataSet &b);
+
+/// Whether both sets hold key under the same type with the same value, read
+/// as T.
+template <typename T>
+bool sameEntry(const vmr::DataSet &a, const vmr::DataSet &b, const std::string &key) {
+  T x{}, y{};
+  return a.get(key, x) && b.get(key, y) && identical(x, y);
+}
+
+/// Nested sets are compared level by level; the readers stop at
+/// DataSet::MAX_NESTING levels, which bounds the recursion.
+inline bool identical(const vmr::DataSet &a, const vmr::DataSet &b) {
+  const std::vector<std::string> keys = a.keys();
+  if (keys != b.keys())
+    return false;
+  for (const std::string &key : keys) {
+    const std::string type = a.typeName(key);
+    if (type != b.typeName(key))
+      return false;
+    bool same = false;
+    if (type == "string")
+      same = sameEntry<std::string>(a, b, key);
+    else if (type == "boolean")
+      same = sameEntry<bool>(a, b, key);
+    else if (type == "integer")
+      same = sameEntry<int>(a, b, key);
+    else if (type == "unsigned")
+      same = sameEntry<unsigned int>(a, b, key);
+    else if (type == "long")
+      same = sameEntry<std::int64_t>(a, b, key);
+    else if (type == "double")
+      same = sameEntry<double>(a, b, key);
+    else if (type == "float")
+      same = sameEntry<float>(a, b, key);
+    else if (type == "color")
+      same = sameEntry<vmr::Color>(a, b, key);
+    else if (type == "coord")
+      same = sameEntry<vmr::Coord>(a, b, key);
+    else if (type == "size")
+      same = sameEntry<vmr::DataSet::Size>(a, b, key);
+    else if (type == "string-list")
+      same = sameEntry<std::vector<std::string>>(a, b, key);
+    else if (type == "integer-list")
+      same = sameEntry<std::vector<int>>(a, b, key);
+    else if (type == "double-list")
+      same = sameEntry<std::vector<double>>(a, b, key);
+    else if (type == "dataset")
+      same = sameEntry<vmr::DataSet>(a, b, key);
+    if (!same)
+      return false;
+  }
+  return true;
+}
+
+// --- what an import built ---
+
+/// A value's text form read back by its type class. A graph travels as its
+/// id, which only the property's hierarchy can turn back into a graph.
+template <typename TypeClass, typename Property>
+bool parseText(const Property &, const std::string &text, typename TypeClass::RealType &value) {
+  return TypeClass::fromString(value, text);
+}
+
+template <>
+inline bool parseText<vmr::GraphType, vmr::GraphProperty>(const vmr::GraphProperty &property,
+                                                         const std::string &text,
+                                                         vmr::Graph *&value) {
+  unsigned int id = 0;
+  return vmr::GraphType::idFromString(id, text) && property.resolve(id, value);
+}
+
+/// Whether value reads back, identical, from text.
+template <typename TypeClass, typename Property>
+bool textShowsValue(const Property &property, const std::string &text,
+                    const typename TypeClass::RealType &value) {
+  typename TypeClass::RealType parsed = TypeClass::defaultValue();
+  return parseText<TypeClass>(property, text, parsed) && identical(parsed, value);
+}
+
+// The node and edge halves of one property, told apart by element kind.
+struct NodeSide {
+  typedef vmr::node Element;
+  template <typename P>
+  static auto defaultOf(const P &p) {
+    return p.getNodeDefaultValue();
+  }
+  template <typename P>
+  static auto valueOf(const P &p, Element n) {
+    return p.getNodeValue(n);
+  }
+  static std::string defaultText(const vmr::PropertyInterface &p) {
+    return p.getNodeDefaultStringValue();
+  }
+  static std::string text(const vmr::PropertyInterface &p, Element n) {
+    return p.getNodeStringValue(n);
+  }
+  static vmr::Iterator<Element> *nonDefault(const vmr::PropertyInterface &p) {
+    return p.getNonDefaultValuatedNodes();
+  }
+  static unsigned int nonDefaultCount(const vmr::PropertyInterface &p) {
+    return p.numberOfNonDefaultValuatedNodes();
+  }
+};
+
+struct EdgeSide {
+  typedef vmr::edge Element;
+  template <typename P>
+  static auto defaultOf(const P &p) {
+    return p.getEdgeDefaultValue();
+  }
+  template <typename P>
+  static auto valueOf(const P &p, Element e) {
+    return p.getEdgeValue(e);
+  }
+  static std::string defaultText(const vmr::PropertyInterface &p) {
+    return p.getEdgeDefaultStringValue();
+  }
+  static std::string text(const vmr::PropertyInterface &p, Element e) {
+    return p.getEdgeStringValue(e);
+  }
+  static vmr::Iterator<Element> *nonDefault(const vmr::PropertyInterface &p) {
+    return p.getNonDefaultValuatedEdges();
+  }
+  static unsigned int nonDefaultCount(const vmr::PropertyInterface &p) {
+    return p.numberOfNonDefaultValuatedEdges();
+  }
+};
+
+/// One side of a property agrees with itself: its default and every value it
+/// enumerates read back from their text forms, no enumerated value is the
+/// default, and the enumeration yields as many elements as the count says.
+template <typename Side, typename TypeClass, typename Property>
+bool sideAgrees(const Property &property) {
+  typedef typename TypeClass::RealType Value;
+  const Value defaultValue = Side::defaultOf(property);
+  if (!textShowsValue<TypeClass>(property, Side::defaultText(property), defaultValue))
+    return false;
+  std::unique_ptr<vmr::Iterator<typename Side::Element>> elements(Side::nonDefault(property));
+  unsigned long long enumerated = 0;
+  while (elements->hasNext()) {
+    const typename Side::Element element = elements->next();
+    ++enumerated;
+    const Value value = Side::valueOf(property, element);
+    if (identical(value, defaultValue) ||
+        !textShowsValue<TypeClass>(property, Side::text(property, element), value))
+      return false;
+  }
+  return enumerated == Side::nonDefaultCount(property);
+}
+
+/// Both sides of a property of class Property, whose node and edge values
+/// are those of the type classes NodeType and EdgeType. A property of
+/// another class is not this check's to judge.
+template <typename Property, typename NodeType, typename EdgeType>
+bool propertyOfClassAgrees(const vmr::PropertyInterface &generic, bool &judged) {
+  const Property *property = dynamic_cast<const Property *>(&generic);
+  if (property == nullptr)
+    return true;
+  judged = true;
+  return sideAgrees<NodeSide, NodeType>(*property) && sideAgrees<EdgeSide, EdgeType>(*property);
+}
+
+/// Every property of the fifteen classes agrees with itself; one of a class
+/// this list does not know is a fault as well.
+inline bool propertyAgrees(const vmr::PropertyInterface &p) {
+  using namespace vmr;
+  bool judged = false;
+  const bool agrees =
+      propertyOfClassAgrees<GraphProperty, GraphType, EdgeSetType>(p, judged) &&
+      propertyOfClassAgrees<DoubleProperty, DoubleType, DoubleType>(p, judged) &&
+      propertyOfClassAgrees<LayoutProperty, PointType, LineType>(p, judged) &&
+      propertyOfClassAgrees<SizeProperty, SizeType, SizeType>(p, judged) &&
+      propertyOfClassAgrees<ColorProperty, ColorType, ColorType>(p, judged) &&
+      propertyOfClassAgrees<IntegerProperty, IntegerType, IntegerType>(p, judged) &&
+      propertyOfClassAgrees<BooleanProperty, BooleanType, BooleanType>(p, judged) &&
+      propertyOfClassAgrees<StringProperty, StringType, StringType>(p, judged) &&
+      propertyOfClassAgrees<SizeVectorProperty, CoordVectorType, CoordVectorType>(p, judged) &&
+      propertyOfClassAgrees<ColorVectorProperty, ColorVectorType, ColorVectorType>(p, judged) &&
+      propertyOfClassAgrees<CoordVectorProperty, CoordVectorType, CoordVectorType>(p, judged) &&
+      propertyOfClassAgrees<DoubleVectorProperty, DoubleVectorType, DoubleVectorType>(p, judged) &&
+      propertyOfClassAgrees<IntegerVectorProperty, IntegerVectorType, IntegerVectorType>(p,
+                                                                                        judged) &&
+      propertyOfClassAgrees<BooleanVectorProperty, BooleanVectorType, BooleanVectorType>(p,
+                                                                                        judged) &&
+      propertyOfClassAgrees<StringVectorProperty, StringVectorType, StringVectorType>(p, judged);
+  return agrees && judged;
+}
+
+/// Every local property of every graph of the hierarchy agrees with itself.
+inline bool importedGraphAgrees(vmr::Graph &root) {
+  std::vector<vmr::Graph *> pending(1, &root);
+  while (!pending.empty()) {
+    vmr::Graph *g = pending.back();
+    pending.pop_back();
+    for (vmr::Graph *sub : g->subGraphs())
+      pending.push_back(sub);
+    for (const std::string &name : g->localPropertyNames()) {
+      const vmr::PropertyInterface *p = g->localProperty(name);
+      if (p == nullptr || !propertyAgrees(*p))
+        return false;
+    }
+  }
+  return true;
+}
+
+} // namespace vmrbfuzz
+
+#endif
