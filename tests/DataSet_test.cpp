@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <locale>
@@ -445,6 +447,79 @@ TEST(DataSet, SpecialFloatingValuesRoundTrip) {
   EXPECT_EQ(f, std::numeric_limits<float>::max());
   ASSERT_TRUE(back.get("fn", f));
   EXPECT_TRUE(std::isnan(f));
+}
+
+/// The same reals, bit for bit (two NaNs match: a NaN's text has no sign).
+template <typename T>
+bool sameBits(const T &a, const T &b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+bool sameBits(const Coord &a, const Coord &b) {
+  return sameBits(a[0], b[0]) && sameBits(a[1], b[1]) && sameBits(a[2], b[2]);
+}
+bool sameBits(const DataSet::Size &a, const DataSet::Size &b) { return sameBits(a.value, b.value); }
+bool sameBits(const std::vector<double> &a, const std::vector<double> &b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!sameBits(a[i], b[i]))
+      return false;
+  return true;
+}
+
+/// An entry written and read back holds the very same reals, and writing
+/// what was read gives the same text again.
+template <typename T>
+void expectExactEntry(const T &value) {
+  DataSet set;
+  set.set("k", value);
+  const std::string text = written(set);
+  SCOPED_TRACE(text);
+  DataSet back;
+  ASSERT_TRUE(readText(text + ")", back).ok);
+  T got{};
+  ASSERT_TRUE(back.get("k", got));
+  EXPECT_TRUE(sameBits(got, value));
+  EXPECT_EQ(written(back), text);
+}
+
+TEST(DataSet, RealEntriesAreWrittenExactly) {
+  const double dInf = std::numeric_limits<double>::infinity();
+  const double dNan = std::numeric_limits<double>::quiet_NaN();
+  const float fInf = std::numeric_limits<float>::infinity();
+  const float fNan = std::numeric_limits<float>::quiet_NaN();
+  for (const double d : {0.123456789, 16777217.0, -0.0, dNan, dInf, -dInf, 5e-324, DBL_MAX})
+    expectExactEntry(d);
+  for (const float f : {16777218.0f, 1.2345679f, 0.1f, -0.0f, fNan, fInf, -fInf, FLT_TRUE_MIN,
+                        3e-40f, FLT_MAX})
+    expectExactEntry(f);
+  const Coord coords[] = {{1.2345678f, 16777216, 0.1f}, {1.2345679f, 16777218, 0.1f},
+                          {fNan, fInf, -fInf},          {-0.0f, FLT_TRUE_MIN, FLT_MAX}};
+  for (const Coord &c : coords) {
+    expectExactEntry(c);
+    expectExactEntry(DataSet::Size{c});
+  }
+  expectExactEntry(std::vector<double>{0.123456789, 16777217, dNan, -0.0, -dInf, 5e-324, DBL_MAX});
+}
+
+TEST(DataSet, NearbyRealsHaveDifferentTexts) {
+  DataSet set;
+  set.set("f", 16777218.0f);
+  set.set("g", 16777216.0f);
+  set.set("c", Coord(1.2345678f, 16777216, 0.1f));
+  set.set("d", Coord(1.2345679f, 16777218, 0.1f));
+  set.set("s", DataSet::Size{Coord(0.1f, 1e-45f, -0.0f)});
+  set.set("l", std::vector<double>{0.123456789, 16777217});
+  EXPECT_EQ(set.valueText("f"), "16777218");
+  EXPECT_EQ(set.valueText("g"), "16777216");
+  EXPECT_EQ(written(set), "(coord \"c\" (1.2345678,16777216,0.1))"
+                          "(coord \"d\" (1.2345679,16777218,0.1))"
+                          "(float \"f\" 16777218)(float \"g\" 16777216)"
+                          "(double-list \"l\" (0.123456789, 16777217))"
+                          "(size \"s\" (0.1,1e-45,-0))");
+  DataSet nan;
+  nan.set("n", -std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(written(nan), "(float \"n\" nan)");
 }
 
 // A caller's stream may carry a locale with digit grouping and other format

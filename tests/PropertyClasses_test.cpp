@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -180,6 +181,62 @@ TYPED_TEST(EveryClass, CompareOfTwoDefaultsIsZero) {
   ASSERT_TRUE(p.setAllEdgeStringValue(Sample<TypeParam>.edge));
   EXPECT_EQ(p.compare(node(0), node(1)), 0);
   EXPECT_EQ(p.compare(edge(0), edge(1)), 0);
+}
+
+/// For each list-of-reals class: a default holding a NaN, the same list in
+/// another spelling, and a list that differs from it.
+struct NanListSample {
+  const char *withNan, *sameWithNan, *other;
+};
+
+template <class P> extern const NanListSample NanSample;
+template <>
+const NanListSample NanSample<DoubleVectorProperty> = {"(1, nan, -0)", "( 1.0 , NaN , -0 )",
+                                                       "(1, 2, -0)"};
+template <>
+const NanListSample NanSample<CoordVectorProperty> = {"((1,nan,0), (nan,nan,nan))",
+                                                      "((1,-nan,0),(NAN,nan,nan))", "((1,2,0))"};
+template <>
+const NanListSample NanSample<SizeVectorProperty> = {"((nan,1,1))", "((nan, 1, 1))",
+                                                     "((nan,1,1), (0,0,0))"};
+
+template <class P> class RealListClass : public ::testing::Test {};
+typedef ::testing::Types<DoubleVectorProperty, CoordVectorProperty, SizeVectorProperty>
+    RealListClasses;
+TYPED_TEST_SUITE(RealListClass, RealListClasses);
+
+std::vector<unsigned int> nonDefaultNodeIds(PropertyInterface &p) {
+  std::unique_ptr<Iterator<node>> it(p.getNonDefaultValuatedNodes(nullptr));
+  std::vector<unsigned int> ids;
+  while (it->hasNext())
+    ids.push_back(it->next().id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// A list equal to a default that holds a NaN is the default: it is neither
+// counted nor enumerated, in the array form and in the map form alike.
+TYPED_TEST(RealListClass, NanInTheDefaultKeepsCountAndEnumerationTogether) {
+  const NanListSample &sample = NanSample<TypeParam>;
+  TypeParam p(nullptr, "p");
+  ASSERT_TRUE(p.setAllNodeStringValue(sample.withNan));
+  for (const unsigned int id : {1u, 4u})
+    ASSERT_TRUE(p.setNodeStringValue(node(id), sample.other));
+  for (const unsigned int id : {2u, 5u, 4u})
+    ASSERT_TRUE(p.setNodeStringValue(node(id), sample.sameWithNan));
+  EXPECT_EQ(p.numberOfNonDefaultValuatedNodes(), 1u);
+  EXPECT_EQ(nonDefaultNodeIds(p), (std::vector<unsigned int>{1}));
+  std::unique_ptr<DataMem> unset(p.getNonDefaultDataMemValue(node(2)));
+  EXPECT_EQ(unset, nullptr);
+
+  // Far apart ids move the values into the map form.
+  ASSERT_TRUE(p.setNodeStringValue(node(1000000), sample.other));
+  ASSERT_TRUE(p.setNodeStringValue(node(2000000), sample.sameWithNan));
+  ASSERT_TRUE(p.setNodeStringValue(node(3000000), sample.other));
+  ASSERT_TRUE(p.setNodeStringValue(node(3000000), sample.withNan));
+  EXPECT_EQ(p.numberOfNonDefaultValuatedNodes(), 2u);
+  EXPECT_EQ(nonDefaultNodeIds(p), (std::vector<unsigned int>{1, 1000000}));
+  EXPECT_EQ(p.getNodeStringValue(node(2000000)), p.getNodeDefaultStringValue());
 }
 
 TEST(PropertyClassesTest, TypenamesArePairwiseDistinct) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -354,6 +356,112 @@ TEST(PropertyTypes, PointAndSizeForms) {
                               bytes({0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40}));
   expectBinaryRefused<SizeType>(bytes({0, 0, 0x80, 0x3F, 0, 0}), Coord(7, 7, 7));
   EXPECT_EQ(LineType::toString({{0, 0, 0}, {1, 2, 3}}), "((0,0,0), (1,2,3))");
+}
+
+// --- exact real texts ---
+
+/// The same reals, bit for bit (two NaNs match: a NaN's text has no sign).
+template <typename T>
+bool sameBits(const T &a, const T &b) {
+  static_assert(std::is_floating_point<T>::value, "reals only");
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+bool sameBits(const Coord &a, const Coord &b) {
+  return sameBits(a[0], b[0]) && sameBits(a[1], b[1]) && sameBits(a[2], b[2]);
+}
+template <typename T>
+bool sameBits(const std::vector<T> &a, const std::vector<T> &b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!sameBits(a[i], b[i]))
+      return false;
+  return true;
+}
+
+const float F_INF = std::numeric_limits<float>::infinity();
+const float F_NAN = std::numeric_limits<float>::quiet_NaN();
+const double D_INF = std::numeric_limits<double>::infinity();
+const double D_NAN = std::numeric_limits<double>::quiet_NaN();
+
+/// For each type class holding reals: values that a text of too few digits,
+/// or a reader that does not know the special values, would not give back.
+template <typename TypeClass> std::vector<typename TypeClass::RealType> awkwardValues();
+template <> std::vector<double> awkwardValues<DoubleType>() {
+  return {0.1, 1.0 / 3, 16777217, -0.0, D_NAN, D_INF, -D_INF, 5e-324, DBL_MAX, FLT_MAX};
+}
+template <> std::vector<Coord> awkwardValues<PointType>() {
+  return {{1.2345678f, 16777216, 0.1f}, {1.2345679f, 16777218, 0.1f}, {F_NAN, F_INF, -F_INF},
+          {-0.0f, FLT_TRUE_MIN, 3e-40f},  {FLT_MAX, -FLT_MAX, FLT_MIN}};
+}
+template <> std::vector<Coord> awkwardValues<SizeType>() { return awkwardValues<PointType>(); }
+template <> std::vector<std::vector<double>> awkwardValues<DoubleVectorType>() {
+  return {{}, awkwardValues<DoubleType>(), {D_NAN}};
+}
+template <> std::vector<std::vector<Coord>> awkwardValues<CoordVectorType>() {
+  return {{}, awkwardValues<PointType>()};
+}
+template <> std::vector<std::vector<Coord>> awkwardValues<LineType>() {
+  return awkwardValues<CoordVectorType>();
+}
+
+template <typename TypeClass> class RealText : public ::testing::Test {};
+typedef ::testing::Types<DoubleType, PointType, SizeType, DoubleVectorType, CoordVectorType, LineType>
+    RealTypeClasses;
+TYPED_TEST_SUITE(RealText, RealTypeClasses);
+
+TYPED_TEST(RealText, ValueTextValueIsExactAndTextValueTextIsStable) {
+  for (const auto &value : awkwardValues<TypeParam>()) {
+    const std::string text = TypeParam::toString(value);
+    SCOPED_TRACE(text);
+    auto back = TypeParam::defaultValue();
+    ASSERT_TRUE(TypeParam::fromString(back, text));
+    EXPECT_TRUE(sameBits(back, value));
+    EXPECT_EQ(TypeParam::toString(back), text);
+    // The stream forms give the same text and read it back the same way.
+    std::ostringstream os;
+    TypeParam::write(os, value);
+    EXPECT_EQ(os.str(), text);
+    std::istringstream is(text);
+    auto read = TypeParam::defaultValue();
+    ASSERT_TRUE(TypeParam::read(is, read));
+    EXPECT_TRUE(sameBits(read, value));
+  }
+}
+
+/// A locale whose decimal point is "," and which groups thousands.
+struct CommaDecimals : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+// A caller's stream may carry a locale and a precision of its own; the text
+// of a real stays the same.
+TYPED_TEST(RealText, StreamsLocaleAndPrecisionChangeNothing) {
+  const std::locale comma(std::locale::classic(), new CommaDecimals);
+  for (const auto &value : awkwardValues<TypeParam>()) {
+    const std::string text = TypeParam::toString(value);
+    SCOPED_TRACE(text);
+    std::ostringstream os;
+    os.imbue(comma);
+    os.precision(2);
+    TypeParam::write(os, value);
+    EXPECT_EQ(os.str(), text);
+    std::istringstream is(text);
+    is.imbue(comma);
+    auto read = TypeParam::defaultValue();
+    ASSERT_TRUE(TypeParam::read(is, read));
+    EXPECT_TRUE(sameBits(read, value));
+  }
+}
+
+TEST(PropertyTypes, RealTextsOfNearbyValuesDiffer) {
+  EXPECT_EQ(PointType::toString(Coord(0, 16777218, 0)), "(0,16777218,0)");
+  EXPECT_EQ(PointType::toString(Coord(0, 16777216, 0)), "(0,16777216,0)");
+  EXPECT_EQ(SizeType::toString(Coord(1.2345678f, 1.2345679f, 0.1f)), "(1.2345678,1.2345679,0.1)");
+  EXPECT_EQ(DoubleVectorType::toString({0.123456789, 16777217}), "(0.123456789, 16777217)");
+  EXPECT_EQ(LineType::toString({{F_NAN, -0.0f, FLT_MAX}}), "((nan,-0,3.4028235e+38))");
 }
 
 // --- edge sets and graphs ---
