@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ElementId.h"
+#include "ExportModule.h"
 #include "ImportModule.h"
 #include "Iterator.h"
 #include "PluginLister.h"
@@ -96,6 +97,53 @@ class VMRBImportFactory : public vmr::FactoryInterface {
 public:
   VMRBImportFactory();
   /// A new VMRBImport built with the context, which may be null.
+  vmr::Plugin *createPluginObject(vmr::PluginContext *context) override;
+};
+
+// --- the exporter ---
+
+/// Writes the context's graph, which must be a root graph, as a VMRB file.
+///
+/// The layout is docs/format.md's, written front to back in one pass into
+/// the stream through a small buffer: the hierarchy parents first, each
+/// subgraph's nodes and edges as maximal ascending id ranges, every local
+/// property of every graph (root first, then the subgraphs in the order
+/// written, by name) with both defaults and only the values that differ from
+/// them, and the attributes of every graph. The bitmap directory at the
+/// start of a path of "viewFont" or "viewTexture" is put back as the marker
+/// "VemraBitmapDir/". The same graph always gives the same bytes.
+///
+/// On failure the run's data set, when there is one, receives the reason
+/// under "export::error::reason" (std::string): the byte and the part of the
+/// file at which the stream failed, "cancelled" when the progress reporter
+/// said no, or why the graph cannot be written ("rejected: ...").
+class VMRBExport : public vmr::ExportModule {
+public:
+  explicit VMRBExport(vmr::PluginContext *context);
+  ~VMRBExport() override;
+
+  /// ":/vmrb/vmrb_icon.png"
+  std::string icon() const override;
+  std::string name() const override;
+  std::string group() const override;
+  std::string author() const override;
+  std::string date() const override;
+  std::string info() const override;
+  std::string release() const override;
+  std::string vemraRelease() const override;
+  /// { "vmrb" }
+  std::list<std::string> fileExtensions() const override;
+
+  /// True when the whole graph was written and the stream took it all.
+  bool exportGraph(std::ostream &os) override;
+};
+
+/// Makes VMRBExport objects; registers itself with the host as the
+/// importer's factory does.
+class VMRBExportFactory : public vmr::FactoryInterface {
+public:
+  VMRBExportFactory();
+  /// A new VMRBExport built with the context, which may be null.
   vmr::Plugin *createPluginObject(vmr::PluginContext *context) override;
 };
 

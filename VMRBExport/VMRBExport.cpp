@@ -1,0 +1,816 @@
+// The VMRB writer: one pass over the graph, front to back in file order,
+// straight into the caller's stream through a small buffer, so that the file
+// never exists in memory as a whole. Every count is known before the records
+// it announces, so nothing is ever written twice or patched afterwards, and a
+// stream that cannot seek serves as well as a file.
+
+#include "VMRBExportImport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "DataSet.h"
+#include "Graph.h"
+#include "ProgressReporter.h"
+#include "PropertyTypes.h"
+#include "Vemra.h"
+
+#include "BooleanProperty.h"
+#include "BooleanVectorProperty.h"
+#include "ColorProperty.h"
+#include "ColorVectorProperty.h"
+#include "CoordVectorProperty.h"
+#include "DoubleProperty.h"
+#include "DoubleVectorProperty.h"
+#include "GraphProperty.h"
+#include "IntegerProperty.h"
+#include "IntegerVectorProperty.h"
+#include "LayoutProperty.h"
+#include "SizeProperty.h"
+#include "SizeVectorProperty.h"
+#include "StringProperty.h"
+#include "StringVectorProperty.h"
+
+using vmr::edge;
+using vmr::Graph;
+using vmr::node;
+using vmr::PropertyInterface;
+using vmr::StringProperty;
+
+namespace {
+
+const char *const ERROR_REASON_KEY = "export::error::reason";
+
+const std::uint32_t VMRB_MAGIC = 0x22794C1B;
+const std::uint8_t VMRB_MAJOR = 1;
+const std::uint8_t VMRB_MINOR = 0;
+
+/// Records per write: edges, ranges and fixed-size values alike, as the
+/// reader reads them.
+const unsigned int BLOCK = 1000;
+
+/// The bytes gathered before they are handed to the caller's stream.
+const std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+
+/// The most ids held at once while ordering the ids of a container that does
+/// not give them ascending (twice this many, 4 bytes each, at the peak).
+const std::size_t SORT_WINDOW = 512 * 1024;
+
+/// Stands for the host's bitmap directory in the paths of path properties.
+const std::string BITMAP_DIR_MARKER = "VemraBitmapDir/";
+
+void encodeU32(char *at, std::uint32_t value) {
+  at[0] = char(value & 0xFF);
+  at[1] = char(value >> 8 & 0xFF);
+  at[2] = char(value >> 16 & 0xFF);
+  at[3] = char(value >> 24 & 0xFF);
+}
+
+std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+
+/// The bytes on their way to the caller's stream: gathered in a fixed buffer
+/// and handed on with the stream's own write, so that its state tells every
+/// failure. Counts what it was given, which is the file offset.
+class ForwardingBuffer : public std::streambuf {
+public:
+  explicit ForwardingBuffer(std::ostream &target) : target(target), bytes(OUTPUT_BUFFER_SIZE) {
+    setp(bytes.data(), bytes.data() + bytes.size());
+  }
+  ForwardingBuffer(const ForwardingBuffer &) = delete;
+  ForwardingBuffer &operator=(const ForwardingBuffer &) = delete;
+
+  /// The bytes given so far, handed on or not.
+  unsigned long long offset() const { return forwarded + (pptr() - pbase()); }
+  /// Whether every byte handed on was taken.
+  bool healthy() const { return !broken; }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!forward())
+      return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  // Large writes go past the buffer in one piece.
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    if (n <= epptr() - pptr()) {
+      std::memcpy(pptr(), s, std::size_t(n));
+      pbump(int(n));
+      return n;
+    }
+    if (!forward())
+      return 0;
+    if (std::size_t(n) < bytes.size()) {
+      std::memcpy(pptr(), s, std::size_t(n));
+      pbump(int(n));
+      return n;
+    }
+    if (!target.write(s, n)) {
+      broken = true;
+      return 0;
+    }
+    forwarded += std::size_t(n);
+    return n;
+  }
+
+  int sync() override { return forward() && target.flush() ? 0 : -1; }
+
+private:
+  bool forward() {
+    if (broken)
+      return false;
+    const std::streamsize pending = pptr() - pbase();
+    if (pending > 0 && !target.write(pbase(), pending)) {
+      broken = true;
+      return false;
+    }
+    forwarded += std::size_t(pending);
+    setp(bytes.data(), bytes.data() + bytes.size());
+    return true;
+  }
+
+  std::ostream &target;
+  std::vector<char> bytes;
+  unsigned long long forwarded = 0;
+  bool broken = false;
+};
+
+/// An output stream buffer over one block of fixed-size records: the values
+/// are encoded where they will be written from, and a value longer than its
+/// size overflows the block, which fails the stream laid over it.
+class BlockBuffer : public std::streambuf {
+public:
+  explicit BlockBuffer(std::size_t capacity) : bytes(capacity) { restart(); }
+
+  void restart() { setp(bytes.data(), bytes.data() + bytes.size()); }
+  const char *data() const { return pbase(); }
+  std::size_t used() const { return std::size_t(pptr() - pbase()); }
+  /// Four bytes of an id put straight in; false when the block is full.
+  bool putU32(std::uint32_t value) {
+    if (epptr() - pptr() < 4)
+      return false;
+    encodeU32(pptr(), value);
+    pbump(4);
+    return true;
+  }
+
+private:
+  std::vector<char> bytes;
+};
+
+/// The ids of a container of ids, ascending and each once, whatever order the
+/// container gives them in. Ids at or above the limit are left out. A
+/// container that gives them ascending (the common case) is read as it goes;
+/// otherwise each walk reads the container several times, taking the next
+/// SORT_WINDOW ids each time, so that ordering never costs more than a few
+/// megabytes however many ids there are.
+template <typename E>
+class AscendingIds {
+public:
+  typedef std::function<vmr::Iterator<E> *()> Source;
+
+  AscendingIds(Source source, unsigned int limit) : source(std::move(source)), limit(limit) {
+    survey();
+  }
+
+  /// The number of ids, and of maximal runs of consecutive ids.
+  unsigned long long count() const { return idCount; }
+  unsigned long long runCount() const { return runs; }
+
+  /// Calls visit(id) for each id, ascending, while it answers true; false
+  /// when it did not.
+  template <typename Visit>
+  bool forEach(Visit visit) const {
+    if (!ascending)
+      return forEachSorted(visit);
+    std::unique_ptr<vmr::Iterator<E>> ids(source());
+    while (ids->hasNext()) {
+      const unsigned int id = ids->next().id;
+      if (id < limit && !visit(id))
+        return false;
+    }
+    return true;
+  }
+
+private:
+  void survey() {
+    std::unique_ptr<vmr::Iterator<E>> ids(source());
+    bool any = false;
+    unsigned int last = 0;
+    while (ids->hasNext()) {
+      const unsigned int id = ids->next().id;
+      if (id >= limit)
+        continue;
+      if (any && id <= last) {
+        ascending = false;
+        break;
+      }
+      countId(any, last, id);
+      any = true;
+      last = id;
+    }
+    if (ascending)
+      return;
+    idCount = 0;
+    runs = 0;
+    any = false;
+    forEachSorted([&](unsigned int id) {
+      countId(any, last, id);
+      any = true;
+      last = id;
+      return true;
+    });
+  }
+
+  void countId(bool any, unsigned int last, unsigned int id) {
+    ++idCount;
+    if (!any || id != last + 1)
+      ++runs;
+  }
+
+  template <typename Visit>
+  bool forEachSorted(Visit visit) const {
+    std::vector<unsigned int> window;
+    bool started = false;
+    unsigned int last = 0;
+    for (;;) {
+      window.clear();
+      bool cut = false;
+      std::unique_ptr<vmr::Iterator<E>> ids(source());
+      while (ids->hasNext()) {
+        const unsigned int id = ids->next().id;
+        if (id >= limit || (started && id <= last))
+          continue;
+        window.push_back(id);
+        if (window.size() == 2 * SORT_WINDOW) {
+          std::nth_element(window.begin(), window.begin() + SORT_WINDOW, window.end());
+          window.resize(SORT_WINDOW);
+          cut = true;
+        }
+      }
+      std::sort(window.begin(), window.end());
+      window.erase(std::unique(window.begin(), window.end()), window.end());
+      if (cut && window.size() > SORT_WINDOW)
+        window.resize(SORT_WINDOW);
+      for (unsigned int id : window)
+        if (!visit(id))
+          return false;
+      if (!cut || window.empty())
+        return true;
+      last = window.back();
+      started = true;
+    }
+  }
+
+  Source source;
+  unsigned int limit;
+  bool ascending = true;
+  unsigned long long idCount = 0;
+  unsigned long long runs = 0;
+};
+
+// What the writer does differently for the two kinds of elements.
+
+struct NodeKind {
+  typedef node Element;
+  static const char *name() { return "node"; }
+  static unsigned int count(const Graph &g) { return g.numberOfNodes(); }
+  static vmr::Iterator<node> *members(const Graph &g) { return g.nodeIterator(); }
+  static vmr::Iterator<node> *valued(const PropertyInterface &p, const Graph &root) {
+    return p.getNonDefaultValuatedNodes(&root);
+  }
+  static unsigned int valuedCount(const PropertyInterface &p) {
+    return p.numberOfNonDefaultValuatedNodes();
+  }
+  static unsigned int valueSize(const PropertyInterface &p) { return p.nodeValueSize(); }
+  static void writeDefault(const PropertyInterface &p, std::ostream &os) {
+    p.writeNodeDefaultValue(os);
+  }
+  static void writeValue(const PropertyInterface &p, std::ostream &os, node n) {
+    p.writeNodeValue(os, n);
+  }
+  static std::string pathDefault(const StringProperty &p) { return p.getNodeDefaultValue(); }
+  static const std::string &path(const StringProperty &p, node n) { return p.getNodeValue(n); }
+};
+
+struct EdgeKind {
+  typedef edge Element;
+  static const char *name() { return "edge"; }
+  static unsigned int count(const Graph &g) { return g.numberOfEdges(); }
+  static vmr::Iterator<edge> *members(const Graph &g) { return g.edgeIterator(); }
+  static vmr::Iterator<edge> *valued(const PropertyInterface &p, const Graph &root) {
+    return p.getNonDefaultValuatedEdges(&root);
+  }
+  static unsigned int valuedCount(const PropertyInterface &p) {
+    return p.numberOfNonDefaultValuatedEdges();
+  }
+  static unsigned int valueSize(const PropertyInterface &p) { return p.edgeValueSize(); }
+  static void writeDefault(const PropertyInterface &p, std::ostream &os) {
+    p.writeEdgeDefaultValue(os);
+  }
+  static void writeValue(const PropertyInterface &p, std::ostream &os, edge e) {
+    p.writeEdgeValue(os, e);
+  }
+  static std::string pathDefault(const StringProperty &p) { return p.getEdgeDefaultValue(); }
+  static const std::string &path(const StringProperty &p, edge e) { return p.getEdgeValue(e); }
+};
+
+template <typename... P>
+std::array<const std::string *, sizeof...(P)> typeNameTable() {
+  return {{&P::propertyTypename...}};
+}
+
+/// Whether a file may name this type: the reader knows only these fifteen.
+bool isFileTypeName(const std::string &typeName) {
+  static const std::array<const std::string *, 15> names =
+      typeNameTable<vmr::GraphProperty, vmr::DoubleProperty, vmr::LayoutProperty,
+                    vmr::SizeProperty, vmr::ColorProperty, vmr::IntegerProperty,
+                    vmr::BooleanProperty, vmr::StringProperty, vmr::SizeVectorProperty,
+                    vmr::ColorVectorProperty, vmr::CoordVectorProperty,
+                    vmr::DoubleVectorProperty, vmr::IntegerVectorProperty,
+                    vmr::BooleanVectorProperty, vmr::StringVectorProperty>();
+  for (const std::string *name : names)
+    if (*name == typeName)
+      return true;
+  return false;
+}
+
+bool isPathProperty(const std::string &name) {
+  return name == "viewFont" || name == "viewTexture";
+}
+
+/// Whether the reader, which turns the first marker of a path into the
+/// bitmap directory, gives back path from written.
+bool readsBackAs(const std::string &written, const std::string &path) {
+  std::string read = written;
+  const std::string::size_type at = read.find(BITMAP_DIR_MARKER);
+  if (at != std::string::npos)
+    read.replace(at, BITMAP_DIR_MARKER.size(), vmr::VemraBitmapDir);
+  return read == path;
+}
+
+/// The form of a path in a file: the bitmap directory at its start put back
+/// as the marker; otherwise the path as it is, unless it holds a marker of
+/// its own, which the reader would replace: then the directory's first
+/// occurrence that reads back right becomes the marker (for an empty
+/// directory, a marker in front). False when no form reads back as path.
+bool pathInFile(const std::string &path, std::string &written) {
+  const std::string &dir = vmr::VemraBitmapDir;
+  if (!dir.empty() && path.compare(0, dir.size(), dir) == 0) {
+    written = BITMAP_DIR_MARKER + path.substr(dir.size());
+    return true;
+  }
+  if (path.find(BITMAP_DIR_MARKER) == std::string::npos) {
+    written = path;
+    return true;
+  }
+  for (std::string::size_type at = 0; at <= path.size(); ++at) {
+    if (!dir.empty()) {
+      at = path.find(dir, at);
+      if (at == std::string::npos)
+        break;
+    }
+    written = path.substr(0, at) + BITMAP_DIR_MARKER + path.substr(at + dir.size());
+    if (readsBackAs(written, path))
+      return true;
+  }
+  return false;
+}
+
+/// One export: the sections of the file in file order, each by the function
+/// named for it. Every function answers whether the export goes on; the
+/// first failure is kept.
+class VmrbWriter {
+public:
+  VmrbWriter(Graph *graph, vmr::ProgressReporter *progress, std::ostream &target)
+      : graph(graph), progress(progress), target(target), buffer(target), out(&buffer) {}
+
+  bool write();
+  const std::string &failure() const { return reason; }
+
+private:
+  bool checkGraph();
+  void orderGraphs();
+  void countWork();
+  bool writeHeader();
+  bool writeEdges();
+  bool writeSubGraphs();
+  bool writeSubGraph(const Graph &subGraph);
+  template <typename Kind>
+  bool writeMembers(const Graph &subGraph);
+  bool writeProperties();
+  bool writeProperty(const Graph &owner, const PropertyInterface &property);
+  template <typename Kind>
+  bool writeDefault(const PropertyInterface &property, const StringProperty *path);
+  template <typename Kind>
+  bool writeValues(const PropertyInterface &property, const StringProperty *path);
+  template <typename Kind>
+  bool writeValuesOneByOne(const PropertyInterface &property, const StringProperty *path,
+                           const AscendingIds<typename Kind::Element> &ids);
+  template <typename Kind>
+  bool writeValuesInBlocks(const PropertyInterface &property, unsigned int valueSize,
+                           const AscendingIds<typename Kind::Element> &ids);
+  bool writeAttributes();
+  bool finish();
+
+  bool writeBytes(const char *bytes, std::size_t count, const std::string &what);
+  bool writeU32(std::uint32_t value, const std::string &what);
+  bool writeString(const std::string &text, const std::string &what);
+  bool writePath(const std::string &path, const std::string &what);
+  /// Whether the stream took everything so far; names what was being written.
+  bool stillWriting(const std::string &what);
+  /// Counts records done and asks the reporter whether to go on.
+  bool goOn(unsigned long long records);
+
+  bool fail(const std::string &why);
+  bool rejected(const std::string &why) { return fail("rejected: " + why); }
+
+  Graph *const graph;
+  vmr::ProgressReporter *const progress;
+  std::ostream &target;
+  ForwardingBuffer buffer;
+  std::ostream out;
+  /// The root, then every subgraph, parents before their children.
+  std::vector<const Graph *> graphs;
+  std::string propertyName; // of the property record being written
+  unsigned long long recordsDone = 0;
+  unsigned long long recordsTotal = 0;
+  std::string reason;
+  bool failed = false;
+};
+
+bool VmrbWriter::fail(const std::string &why) {
+  if (!failed) {
+    failed = true;
+    reason = why;
+  }
+  return false;
+}
+
+bool VmrbWriter::stillWriting(const std::string &what) {
+  if (out && buffer.healthy())
+    return true;
+  return fail("unwritable: the stream failed at byte " + std::to_string(buffer.offset()) +
+              ", in " + what);
+}
+
+bool VmrbWriter::writeBytes(const char *bytes, std::size_t count, const std::string &what) {
+  out.write(bytes, std::streamsize(count));
+  return stillWriting(what);
+}
+
+bool VmrbWriter::writeU32(std::uint32_t value, const std::string &what) {
+  char bytes[4];
+  encodeU32(bytes, value);
+  return writeBytes(bytes, 4, what);
+}
+
+bool VmrbWriter::writeString(const std::string &text, const std::string &what) {
+  if (text.size() > 0xFFFFFFFFull)
+    return rejected(what + " is " + std::to_string(text.size()) + " bytes, over 4294967295");
+  return writeU32(std::uint32_t(text.size()), what) && writeBytes(text.data(), text.size(), what);
+}
+
+bool VmrbWriter::writePath(const std::string &path, const std::string &what) {
+  std::string written;
+  if (!pathInFile(path, written))
+    return rejected(what + " " + quoted(path) + " holds " + quoted(BITMAP_DIR_MARKER) +
+                    " where no form of it reads back the same");
+  return writeString(written, what);
+}
+
+bool VmrbWriter::goOn(unsigned long long records) {
+  recordsDone += records;
+  if (progress == nullptr || progress->progress(recordsDone, recordsTotal))
+    return true;
+  return fail("cancelled");
+}
+
+bool VmrbWriter::write() {
+  if (progress != nullptr)
+    progress->setMessage("Writing VMRB...");
+  if (!checkGraph())
+    return false;
+  orderGraphs();
+  countWork();
+  return writeHeader() && writeEdges() && writeSubGraphs() && writeProperties() &&
+         writeAttributes() && finish();
+}
+
+// The file names elements by ids 0 .. count - 1, which are the root's own ids
+// only when no element is missing between them. The host's root never has
+// gaps (it cannot delete elements); a graph that has some is refused rather
+// than renumbered, since the values of edge sets and the like hold ids too.
+// For the same reason a subgraph is not written on its own.
+bool VmrbWriter::checkGraph() {
+  if (graph == nullptr)
+    return rejected("no graph to write");
+  if (!target)
+    return fail("unwritable: the stream has failed before anything was written");
+  if (graph->getRoot() != graph)
+    return rejected("graph " + std::to_string(graph->getId()) +
+                    " is a subgraph; only a root graph is written");
+  return true;
+}
+
+// Breadth first: each graph's subgraphs in creation order, which is the
+// order the reader creates them in again.
+void VmrbWriter::orderGraphs() {
+  graphs.assign(1, graph);
+  for (std::size_t i = 0; i < graphs.size(); ++i)
+    for (const Graph *child : graphs[i]->subGraphs())
+      graphs.push_back(child);
+}
+
+void VmrbWriter::countWork() {
+  recordsTotal = graph->numberOfEdges();
+  for (const Graph *g : graphs) {
+    if (g != graph)
+      recordsTotal += g->numberOfNodes() + 0ull + g->numberOfEdges();
+    for (const std::string &name : g->localPropertyNames())
+      if (const PropertyInterface *p = g->localProperty(name))
+        recordsTotal += p->numberOfNonDefaultValuatedNodes() + 0ull +
+                        p->numberOfNonDefaultValuatedEdges();
+    ++recordsTotal;
+  }
+}
+
+bool VmrbWriter::writeHeader() {
+  char header[16];
+  encodeU32(header, VMRB_MAGIC);
+  header[4] = char(VMRB_MAJOR);
+  header[5] = char(VMRB_MINOR);
+  header[6] = 0; // reserved
+  header[7] = 0;
+  encodeU32(header + 8, graph->numberOfNodes());
+  encodeU32(header + 12, graph->numberOfEdges());
+  return writeBytes(header, sizeof header, "the header");
+}
+
+bool VmrbWriter::writeEdges() {
+  const unsigned int count = graph->numberOfEdges();
+  char block[BLOCK * 8];
+  for (unsigned int first = 0; first < count;) {
+    const unsigned int size = std::min(count - first, BLOCK);
+    for (unsigned int i = 0; i < size; ++i) {
+      const edge e(first + i);
+      const node source = graph->source(e);
+      const node target = graph->target(e);
+      if (!source.isValid() || !target.isValid())
+        return rejected("edge " + std::to_string(e.id) + " of " + std::to_string(count) +
+                        " does not exist: the edge ids have gaps");
+      encodeU32(block + i * 8, source.id);
+      encodeU32(block + i * 8 + 4, target.id);
+    }
+    if (!writeBytes(block, size * 8u, "edge block " + std::to_string(first / BLOCK)))
+      return false;
+    first += size;
+    if (!goOn(size))
+      return false;
+  }
+  return true;
+}
+
+bool VmrbWriter::writeSubGraphs() {
+  if (!writeU32(std::uint32_t(graphs.size() - 1), "the subgraph count"))
+    return false;
+  for (std::size_t i = 1; i < graphs.size(); ++i)
+    if (!writeSubGraph(*graphs[i]))
+      return false;
+  return true;
+}
+
+bool VmrbWriter::writeSubGraph(const Graph &subGraph) {
+  const std::string what = "the record of subgraph " + std::to_string(subGraph.getId());
+  return writeU32(subGraph.getId(), what) && writeU32(subGraph.getSuperGraph()->getId(), what) &&
+         writeMembers<NodeKind>(subGraph) && writeMembers<EdgeKind>(subGraph);
+}
+
+// The subgraph's elements as maximal runs of consecutive ids; ids the root
+// does not have would make the file unreadable and are left out.
+template <typename Kind>
+bool VmrbWriter::writeMembers(const Graph &subGraph) {
+  typedef typename Kind::Element Element;
+  const std::string what = std::string("the ") + Kind::name() + " ranges of subgraph " +
+                           std::to_string(subGraph.getId());
+  const AscendingIds<Element> ids([&] { return Kind::members(subGraph); }, Kind::count(*graph));
+  if (ids.runCount() > 0xFFFFFFFFull)
+    return rejected(what + ": " + std::to_string(ids.runCount()) + " ranges, over 4294967295");
+  if (!writeU32(std::uint32_t(ids.runCount()), what))
+    return false;
+  char block[BLOCK * 8];
+  unsigned int inBlock = 0;
+  bool open = false;
+  unsigned int first = 0, last = 0;
+  const auto closeRange = [&] {
+    encodeU32(block + inBlock * 8, first);
+    encodeU32(block + inBlock * 8 + 4, last);
+    if (++inBlock < BLOCK)
+      return true;
+    inBlock = 0;
+    return writeBytes(block, BLOCK * 8, what) && goOn(0);
+  };
+  const bool written = ids.forEach([&](unsigned int id) {
+    if (open && id == last + 1) {
+      last = id;
+      return true;
+    }
+    if (open && !closeRange())
+      return false;
+    open = true;
+    first = last = id;
+    return true;
+  });
+  if (!written || (open && !closeRange()))
+    return false;
+  return writeBytes(block, inBlock * 8u, what) && goOn(ids.count());
+}
+
+bool VmrbWriter::writeProperties() {
+  unsigned long long count = 0;
+  for (const Graph *g : graphs)
+    count += g->localPropertyNames().size();
+  if (count > 0xFFFFFFFFull)
+    return rejected(std::to_string(count) + " properties, over 4294967295");
+  if (!writeU32(std::uint32_t(count), "the property count"))
+    return false;
+  for (const Graph *g : graphs)
+    for (const std::string &name : g->localPropertyNames()) {
+      const PropertyInterface *property = g->localProperty(name);
+      if (property == nullptr)
+        return rejected("graph " + std::to_string(g->getId()) + " lists property " +
+                        quoted(name) + " but does not have it");
+      if (!writeProperty(*g, *property))
+        return false;
+    }
+  return true;
+}
+
+bool VmrbWriter::writeProperty(const Graph &owner, const PropertyInterface &property) {
+  propertyName = property.getName();
+  const std::string name = quoted(propertyName);
+  const std::string typeName = property.getTypename();
+  if (!isFileTypeName(typeName))
+    return rejected("property " + name + " has type " + quoted(typeName) +
+                    ", which the file format does not know");
+  const StringProperty *path = nullptr;
+  if (isPathProperty(propertyName)) {
+    path = dynamic_cast<const StringProperty *>(&property);
+    if (path == nullptr)
+      return rejected("path property " + name + " has type " + quoted(typeName) + ", not " +
+                      quoted(StringProperty::propertyTypename));
+  }
+  const std::string what = "the head of property " + name;
+  return writeString(propertyName, what) && writeU32(owner.getId(), what) &&
+         writeString(typeName, what) && writeDefault<NodeKind>(property, path) &&
+         writeDefault<EdgeKind>(property, path) && writeValues<NodeKind>(property, path) &&
+         writeValues<EdgeKind>(property, path);
+}
+
+template <typename Kind>
+bool VmrbWriter::writeDefault(const PropertyInterface &property, const StringProperty *path) {
+  const std::string what =
+      std::string("the ") + Kind::name() + " default of property " + quoted(propertyName);
+  if (path != nullptr)
+    return writePath(Kind::pathDefault(*path), what);
+  Kind::writeDefault(property, out);
+  return stillWriting(what);
+}
+
+// Only the values that differ from the default, by ascending id; values of
+// elements the root does not have would make the file unreadable and are
+// left out.
+template <typename Kind>
+bool VmrbWriter::writeValues(const PropertyInterface &property, const StringProperty *path) {
+  typedef typename Kind::Element Element;
+  const AscendingIds<Element> ids([&] { return Kind::valued(property, *graph); },
+                                  Kind::count(*graph));
+  if (!writeU32(std::uint32_t(ids.count()), std::string("the ") + Kind::name() +
+                                                 " value count of property " +
+                                                 quoted(propertyName)))
+    return false;
+  const unsigned int valueSize = Kind::valueSize(property);
+  if (valueSize == 0 || path != nullptr)
+    return writeValuesOneByOne<Kind>(property, path, ids);
+  return writeValuesInBlocks<Kind>(property, valueSize, ids);
+}
+
+template <typename Kind>
+bool VmrbWriter::writeValuesOneByOne(const PropertyInterface &property, const StringProperty *path,
+                                     const AscendingIds<typename Kind::Element> &ids) {
+  typedef typename Kind::Element Element;
+  unsigned long long index = 0;
+  return ids.forEach([&](unsigned int id) {
+    const auto what = [&] {
+      return std::string(Kind::name()) + " value " + std::to_string(index) + " of " +
+             std::to_string(ids.count()) + " of property " + quoted(propertyName);
+    };
+    char bytes[4];
+    encodeU32(bytes, id);
+    out.write(bytes, 4);
+    if (path != nullptr) {
+      if (!writePath(Kind::path(*path, Element(id)), what()))
+        return false;
+    } else {
+      Kind::writeValue(property, out, Element(id));
+      if (!stillWriting(what()))
+        return false;
+    }
+    ++index;
+    return index % BLOCK != 0 || goOn(BLOCK);
+  }) && goOn(index % BLOCK);
+}
+
+// One block of records is encoded into one buffer, sized for the largest
+// block and reused, then written with one call; a value whose encoding is
+// not exactly its announced size would shift every record after it, so the
+// block's length is checked before it goes out.
+template <typename Kind>
+bool VmrbWriter::writeValuesInBlocks(const PropertyInterface &property, unsigned int valueSize,
+                                     const AscendingIds<typename Kind::Element> &ids) {
+  typedef typename Kind::Element Element;
+  const std::size_t recordSize = valueSize + 4u;
+  BlockBuffer block(std::size_t(std::min<unsigned long long>(ids.count(), BLOCK)) * recordSize);
+  std::ostream records(&block);
+  unsigned long long index = 0;
+  unsigned int inBlock = 0;
+  const auto what = [&] {
+    return std::string(Kind::name()) + " values " + std::to_string(index - inBlock) + " to " +
+           std::to_string(index) + " of " + std::to_string(ids.count()) + " of property " +
+           quoted(propertyName);
+  };
+  const auto flush = [&] {
+    if (!records || block.used() != inBlock * recordSize)
+      return rejected(what() + ": a value is not " + std::to_string(valueSize) + " bytes");
+    if (!writeBytes(block.data(), block.used(), what()) || !goOn(inBlock))
+      return false;
+    block.restart();
+    inBlock = 0;
+    return true;
+  };
+  return ids.forEach([&](unsigned int id) {
+    if (!block.putU32(id))
+      return rejected(what() + ": a value is not " + std::to_string(valueSize) + " bytes");
+    Kind::writeValue(property, records, Element(id));
+    ++index;
+    return ++inBlock < BLOCK || flush();
+  }) && (inBlock == 0 || flush());
+}
+
+bool VmrbWriter::writeAttributes() {
+  for (const Graph *g : graphs) {
+    const std::string what = "the attributes of graph " + std::to_string(g->getId());
+    if (!writeU32(g->getId(), what))
+      return false;
+    vmr::DataSet::write(out, g->getAttributes());
+    if (!stillWriting(what) || !writeBytes(")", 1, what) || !goOn(1))
+      return false;
+  }
+  return true;
+}
+
+// The buffer hands its last bytes on and flushes the caller's stream; a
+// failure there fails the stream over it.
+bool VmrbWriter::finish() {
+  out.flush();
+  return stillWriting("the last bytes");
+}
+
+} // namespace
+
+VMRBExport::VMRBExport(vmr::PluginContext *context) : vmr::ExportModule(context) {}
+
+VMRBExport::~VMRBExport() {}
+
+std::string VMRBExport::icon() const { return ":/vmrb/vmrb_icon.png"; }
+std::string VMRBExport::name() const { return "VMRB Export"; }
+std::string VMRBExport::group() const { return "File"; }
+std::string VMRBExport::author() const { return "The VMRB Export developers"; }
+std::string VMRBExport::date() const { return "13/07/2012"; }
+std::string VMRBExport::info() const { return "Writes a graph in Vemra binary format"; }
+std::string VMRBExport::release() const { return "1.0"; }
+std::string VMRBExport::vemraRelease() const { return "4.5"; }
+std::list<std::string> VMRBExport::fileExtensions() const { return {"vmrb"}; }
+
+bool VMRBExport::exportGraph(std::ostream &os) {
+  if (dataSet != nullptr)
+    dataSet->remove(ERROR_REASON_KEY);
+  VmrbWriter writer(graph, progress, os);
+  if (writer.write())
+    return true;
+  if (dataSet != nullptr)
+    dataSet->set<std::string>(ERROR_REASON_KEY, writer.failure());
+  return false;
+}
