@@ -1,9 +1,52 @@
 #include "ReadAheadFileBuffer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
-#include <system_error>
 #include <utility>
+
+FileDescriptorBuffer::FileDescriptorBuffer(int fd) : fd(fd) { setg(small, small, small); }
+
+FileDescriptorBuffer::~FileDescriptorBuffer() {
+  if (fd >= 0)
+    ::close(fd);
+}
+
+std::streamsize FileDescriptorBuffer::readFromFile(char *destination, std::streamsize count) {
+  std::streamsize done = 0;
+  while (done < count && fd >= 0 && error() == 0) {
+    // read(2) takes at most SSIZE_MAX, and Linux hands out less than 2 GiB a call.
+    const std::size_t step = std::size_t(std::min<std::streamsize>(count - done, INT_MAX));
+    const ssize_t got = ::read(fd, destination + done, step);
+    if (got > 0) {
+      done += got;
+      continue;
+    }
+    if (got == 0)
+      break;
+    if (errno != EINTR)
+      readError.store(errno, std::memory_order_release);
+  }
+  return done;
+}
+
+FileDescriptorBuffer::int_type FileDescriptorBuffer::underflow() {
+  if (gptr() < egptr())
+    return traits_type::to_int_type(*gptr());
+  const std::streamsize got = readFromFile(small, std::streamsize(sizeof small));
+  setg(small, small, small + got);
+  return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+}
+
+std::streamsize FileDescriptorBuffer::xsgetn(char *destination, std::streamsize count) {
+  const std::streamsize buffered = std::min<std::streamsize>(count, egptr() - gptr());
+  std::memcpy(destination, gptr(), std::size_t(buffered));
+  gbump(int(buffered));
+  return buffered + readFromFile(destination + buffered, count - buffered);
+}
 
 ReadAheadFileBuffer::ReadAheadFileBuffer(std::streambuf *file, unsigned long long limit)
     : file(file), unread(file != nullptr ? limit : 0) {
@@ -17,7 +60,7 @@ ReadAheadFileBuffer::ReadAheadFileBuffer(std::streambuf *file, unsigned long lon
   spare.resize(LARGE_CHUNK);
   try {
     worker = std::thread(&ReadAheadFileBuffer::readAhead, this);
-  } catch (const std::system_error &) {
+  } catch (...) {
     // No thread to be had: this thread reads, through the one chunk.
     std::vector<char>().swap(spare);
   }
@@ -45,7 +88,7 @@ std::size_t ReadAheadFileBuffer::readChunk(char *into, std::size_t capacity) {
   return bytes;
 }
 
-void ReadAheadFileBuffer::readAhead() {
+void ReadAheadFileBuffer::readAhead() noexcept {
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
     changed.wait(lock, [this] { return stopping || !spareFilled; });
@@ -83,9 +126,20 @@ std::size_t ReadAheadFileBuffer::takeSpare() {
   changed.notify_all();
   if (failure) {
     atEnd = true;
+    handedOutFailure = failure;
     std::rethrow_exception(failure);
   }
   return bytes;
+}
+
+std::size_t ReadAheadFileBuffer::readChunkHere() {
+  try {
+    return readChunk(current.data(), current.size());
+  } catch (...) {
+    atEnd = true;
+    handedOutFailure = std::current_exception();
+    throw;
+  }
 }
 
 ReadAheadFileBuffer::int_type ReadAheadFileBuffer::underflow() {
@@ -95,8 +149,7 @@ ReadAheadFileBuffer::int_type ReadAheadFileBuffer::underflow() {
   setg(current.data(), current.data(), current.data());
   if (atEnd)
     return traits_type::eof();
-  const std::size_t bytes =
-      readsAhead() ? takeSpare() : readChunk(current.data(), current.size());
+  const std::size_t bytes = readsAhead() ? takeSpare() : readChunkHere();
   if (bytes == 0) {
     atEnd = true;
     return traits_type::eof();

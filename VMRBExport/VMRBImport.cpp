@@ -7,15 +7,18 @@
 #include "VMRBExportImport.h"
 #include "ReadAheadFileBuffer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <exception>
 #include <istream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <type_traits>
@@ -61,6 +64,8 @@ const char *const FILENAME_HELP =
 
 const char *const ERROR_OFFSET_KEY = "import::error::offset";
 const char *const ERROR_REASON_KEY = "import::error::reason";
+const char *const END_OFFSET_KEY = "import::end::offset";
+const char *const NOTES_KEY = "import::notes";
 
 const std::uint32_t VMRB_MAGIC = 0x22794C1B;
 const std::uint8_t VMRB_MAJOR = 1;
@@ -68,6 +73,17 @@ const std::uint8_t VMRB_MINOR = 0;
 
 /// Records per read: edges, ranges and fixed-size values alike.
 const unsigned int BLOCK = 1000;
+
+/// Nodes per createNodes call: the node count comes from the header alone,
+/// so the vector the graph fills is sized for a block, never for the count.
+const std::uint32_t NODE_BLOCK = 65536;
+
+/// The notes kept whole; the rest are only counted.
+const std::size_t MAX_NOTES = 100;
+
+/// Room kept in the failure's reason from the start, so that running out of
+/// memory can still be told without asking for more.
+const std::size_t REASON_RESERVE = 512;
 
 /// Stands for the host's bitmap directory in the paths of path properties.
 const std::string BITMAP_DIR_MARKER = "VemraBitmapDir/";
@@ -117,6 +133,10 @@ public:
   /// The stream the properties and the data sets read from.
   std::istream &stream() { return in; }
   unsigned long long offset() const { return buffer.offset(); }
+  /// Whether the reader has met the end of the bytes the file gave.
+  bool endHandedOut() const { return buffer.endHandedOut(); }
+  /// What the file threw when it was read, if it did.
+  std::exception_ptr failure() const { return buffer.failure(); }
   unsigned long long fileSize() const { return size; }
   unsigned long long remaining() const {
     const unsigned long long at = offset();
@@ -168,6 +188,21 @@ struct Failure {
   std::string reason;
 };
 
+/// The record being read, kept up to date as cheaply as the loops allow, so
+/// that a failure that arrives as an exception can still say where it was.
+struct Place {
+  enum Section { HEADER, NODES, EDGES, SUBGRAPHS, RANGES, PROPERTIES, VALUES, ATTRIBUTES };
+  Section section = HEADER;
+  /// "node" or "edge", for ranges and values.
+  const char *kind = "";
+  /// Where the record starts.
+  unsigned long long at = 0;
+  unsigned long long index = 0;
+  unsigned long long count = 0;
+  /// The subgraph whose ranges are read.
+  std::uint32_t owner = 0;
+};
+
 // What the reader does differently for the two kinds of elements.
 
 struct NodeKind {
@@ -185,6 +220,7 @@ struct NodeKind {
     p.setNodeValue(n, path);
   }
   static void addRange(Graph &g, vmr::Iterator<node> *range) { g.addNodesFrom(range); }
+  static bool holds(const Graph &g, node n) { return g.containsNode(n); }
 };
 
 struct EdgeKind {
@@ -202,6 +238,7 @@ struct EdgeKind {
     p.setEdgeValue(e, path);
   }
   static void addRange(Graph &g, vmr::Iterator<edge> *range) { g.addEdgesFrom(range); }
+  static bool holds(const Graph &g, edge e) { return g.containsEdge(e); }
 };
 
 /// One property class a file may name: its type name, and how a graph's
@@ -261,10 +298,22 @@ class VmrbReader {
 public:
   VmrbReader(Graph *graph, vmr::ProgressReporter *progress) : graph(graph), progress(progress) {}
 
+  /// Reads the file the parameters name; false on the first failure, which
+  /// failure() tells. Nothing is thrown: an exception from below, running
+  /// out of memory among them, is a failure too.
   bool read(const vmr::DataSet *parameters);
   const Failure &failure() const { return firstFailure; }
+  /// Where a successful read stopped: just after the last record's ")".
+  unsigned long long endOffset() const { return end; }
+  /// The notes on what the file holds that is legal but odd, with a last
+  /// line counting those beyond MAX_NOTES.
+  std::vector<std::string> notes() const;
 
 private:
+  /// read, less the exceptions, which the public read turns into the
+  /// failure at the place reached.
+  bool readNamedFile(const vmr::DataSet *parameters);
+  bool readFile(const std::string &path);
   bool readSections();
   bool readHeader(Header &header);
   bool createNodes();
@@ -281,20 +330,32 @@ private:
   template <typename Kind>
   bool readDefault(PropertyInterface &property, StringProperty *path);
   template <typename Kind>
-  bool readValues(PropertyInterface &property, StringProperty *path);
+  bool readValues(PropertyInterface &property, StringProperty *path, const Graph *holder);
   template <typename Kind>
-  bool readValuesOneByOne(PropertyInterface &property, StringProperty *path, std::uint32_t count);
+  bool readValuesOneByOne(PropertyInterface &property, StringProperty *path,
+                          const Graph *holder, std::uint32_t count);
   template <typename Kind>
   bool readValuesInBlocks(PropertyInterface &property, unsigned int valueSize,
-                          std::uint32_t count);
+                          const Graph *holder, std::uint32_t count);
+  /// The checks every value record's id passes: it names an element of the
+  /// file, and it is noted when the property's subgraph does not hold it.
+  template <typename Kind>
+  bool checkValueId(std::uint32_t id, const Graph *holder, unsigned long long at,
+                    unsigned long long index, std::uint32_t count);
   bool readAttributes();
 
   bool readString(std::string &text, const std::string &what);
   /// The graph of a file's graph id: the root for 0, else a subgraph or null.
   Graph *graphOf(std::uint32_t id) const;
+  /// The number of elements of the kind the file has.
+  template <typename Kind>
+  std::uint32_t countOf() const {
+    return std::is_same<Kind, NodeKind>::value ? nodeCount : edgeCount;
+  }
   /// Asks the reporter whether to go on, telling it the bytes read so far.
   bool goOn();
   void report(const std::string &message);
+  void note(unsigned long long at, const std::string &text);
 
   bool fail(unsigned long long offset, const std::string &reason);
   bool truncated(unsigned long long offset, const std::string &what) {
@@ -309,6 +370,15 @@ private:
     return file->stream().eof() ? truncated(offset, what)
                                 : malformed(offset, what + " cannot be read");
   }
+  /// The place reached, in words, without asking for memory.
+  void describePlace(char *text, std::size_t size) const;
+  /// Out of memory at the place reached; asks for no memory of its own.
+  bool outOfMemory();
+  /// Another exception at the place reached.
+  bool failedWith(const char *what);
+  /// When the file stopped giving bytes because a read failed, that is the
+  /// failure, whatever the reader made of the missing bytes.
+  void blameReadError(const FileDescriptorBuffer &source);
 
   Graph *const graph;
   vmr::ProgressReporter *const progress;
@@ -317,15 +387,22 @@ private:
   std::uint32_t edgeCount = 0;
   std::uint32_t subGraphCount = 0;
   std::string propertyName; // of the property record being read
+  std::uint32_t propertyGraphId = 0;
+  Place place;
   Failure firstFailure;
   bool failed = false;
+  unsigned long long end = 0;
+  std::vector<std::string> keptNotes;
+  unsigned long long droppedNotes = 0;
 };
 
 bool VmrbReader::fail(unsigned long long offset, const std::string &reason) {
   if (!failed) {
-    failed = true;
-    firstFailure.offset = offset;
+    // Assigned before it counts, so that a reason that cannot be stored
+    // leaves the failure to be told by whoever catches that.
     firstFailure.reason = reason;
+    firstFailure.offset = offset;
+    failed = true;
   }
   return false;
 }
@@ -337,6 +414,20 @@ void VmrbReader::report(const std::string &message) {
   }
   progress->reportError(message);
   vmr::error() << progress->errorMessage() << std::endl;
+}
+
+void VmrbReader::note(unsigned long long at, const std::string &text) {
+  if (keptNotes.size() < MAX_NOTES)
+    keptNotes.push_back("byte " + std::to_string(at) + ": " + text);
+  else
+    ++droppedNotes;
+}
+
+std::vector<std::string> VmrbReader::notes() const {
+  std::vector<std::string> lines = keptNotes;
+  if (droppedNotes != 0)
+    lines.push_back("... and " + std::to_string(droppedNotes) + " more");
+  return lines;
 }
 
 bool VmrbReader::goOn() {
@@ -363,11 +454,84 @@ bool VmrbReader::readString(std::string &text, const std::string &what) {
   return true;
 }
 
+void VmrbReader::describePlace(char *text, std::size_t size) const {
+  const Place &p = place;
+  switch (p.section) {
+  case Place::HEADER:
+    std::snprintf(text, size, "the header");
+    break;
+  case Place::NODES:
+    std::snprintf(text, size, "node %llu of %llu", p.index, p.count);
+    break;
+  case Place::EDGES:
+    std::snprintf(text, size, "edge %llu of %llu", p.index, p.count);
+    break;
+  case Place::SUBGRAPHS:
+    std::snprintf(text, size, "subgraph record %llu of %llu", p.index, p.count);
+    break;
+  case Place::RANGES:
+    std::snprintf(text, size, "%s range %llu of subgraph %lu", p.kind, p.index,
+                  static_cast<unsigned long>(p.owner));
+    break;
+  case Place::PROPERTIES:
+    std::snprintf(text, size, "property record %llu of %llu", p.index, p.count);
+    break;
+  case Place::VALUES:
+    std::snprintf(text, size, "%s value %llu of %llu of property \"%.100s\"", p.kind, p.index,
+                  p.count, propertyName.c_str());
+    break;
+  case Place::ATTRIBUTES:
+    std::snprintf(text, size, "attribute record %llu of %llu", p.index, p.count);
+    break;
+  }
+}
+
+bool VmrbReader::outOfMemory() {
+  if (failed)
+    return false;
+  char where[REASON_RESERVE / 2];
+  describePlace(where, sizeof where);
+  char reason[REASON_RESERVE - 1];
+  std::snprintf(reason, sizeof reason, "out of memory: reading %s", where);
+  // Fits the room reserved at the start: no allocation.
+  firstFailure.reason.assign(reason);
+  firstFailure.offset = place.at;
+  failed = true;
+  return false;
+}
+
+bool VmrbReader::failedWith(const char *what) {
+  if (failed)
+    return false;
+  char where[REASON_RESERVE / 2];
+  describePlace(where, sizeof where);
+  try {
+    return fail(place.at, std::string("failed: ") + what + " (reading " + where + ")");
+  } catch (...) {
+    return outOfMemory();
+  }
+}
+
 bool VmrbReader::read(const vmr::DataSet *parameters) {
+  try {
+    firstFailure.reason.reserve(REASON_RESERVE);
+    return readNamedFile(parameters);
+  } catch (const std::bad_alloc &) {
+    file = nullptr;
+    return outOfMemory();
+  } catch (const std::exception &e) {
+    file = nullptr;
+    return failedWith(e.what());
+  } catch (...) {
+    file = nullptr;
+    return failedWith("an exception of unknown type");
+  }
+}
+
+bool VmrbReader::readNamedFile(const vmr::DataSet *parameters) {
   std::string path;
-  std::ifstream in;
-  unsigned long long size = 0;
-  if (parameters != nullptr && parameters->exist(FILENAME_PARAMETER)) {
+  const bool named = parameters != nullptr && parameters->exist(FILENAME_PARAMETER);
+  if (named) {
     parameters->get(FILENAME_PARAMETER, path);
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
@@ -375,22 +539,62 @@ bool VmrbReader::read(const vmr::DataSet *parameters) {
       report(message);
       return fail(0, "unreadable: " + message);
     }
-    size = static_cast<unsigned long long>(status.st_size);
-    in.open(path, std::ios::in | std::ios::binary);
   }
   if (progress != nullptr) {
     progress->enablePreview(false);
     progress->setMessage("Loading " + path + "...");
   }
-  if (parameters == nullptr || !parameters->exist(FILENAME_PARAMETER))
-    fail(0, std::string("unreadable: no ") + FILENAME_PARAMETER + " parameter");
-  else if (!in.is_open())
-    fail(0, "unreadable: " + path + " cannot be opened");
-  FileCursor cursor(in.rdbuf(), size);
+  if (!named)
+    return fail(0, std::string("unreadable: no ") + FILENAME_PARAMETER + " parameter");
+  return readFile(path);
+}
+
+// Opened without waiting: a named pipe would otherwise block in open until a
+// writer came. The descriptor itself is examined, so that what is read is
+// what was judged; only a regular file has a size to believe.
+bool VmrbReader::readFile(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return fail(0, "unreadable: " + path + ": " + std::strerror(errno));
+  FileDescriptorBuffer source(fd);
+  struct stat status;
+  if (fstat(fd, &status) != 0)
+    return fail(0, "unreadable: " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode))
+    return fail(0, "unreadable: " + path + " is not a regular file");
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+    return fail(0, "unreadable: " + path + ": " + std::strerror(errno));
+  FileCursor cursor(&source, static_cast<unsigned long long>(status.st_size));
   file = &cursor;
   const bool done = readSections();
+  if (done)
+    end = cursor.offset();
+  else
+    blameReadError(source);
   file = nullptr;
   return done;
+}
+
+void VmrbReader::blameReadError(const FileDescriptorBuffer &source) {
+  if (!file->endHandedOut())
+    return;
+  std::string cause;
+  if (source.error() != 0) {
+    cause = std::strerror(source.error());
+  } else if (file->failure()) {
+    try {
+      std::rethrow_exception(file->failure());
+    } catch (const std::exception &e) {
+      cause = e.what();
+    } catch (...) {
+      cause = "an exception of unknown type";
+    }
+  } else {
+    return;
+  }
+  firstFailure.offset = file->offset();
+  firstFailure.reason = "unreadable: the read failed: " + cause;
 }
 
 bool VmrbReader::readSections() {
@@ -400,6 +604,7 @@ bool VmrbReader::readSections() {
 }
 
 bool VmrbReader::readHeader(Header &header) {
+  place.section = Place::HEADER;
   if (!file->read(&header, sizeof header))
     return truncated(0, "the header");
   if (header.magicNumber != VMRB_MAGIC || header.majorVersion != VMRB_MAJOR ||
@@ -417,6 +622,10 @@ bool VmrbReader::readHeader(Header &header) {
 
 // The reader numbers elements as the file does, which only an empty graph
 // matches: a graph that holds elements is refused before anything changes.
+// Nodes carry no data, so the header alone says how many there are: they are
+// made a block at a time, and the graph is the only thing that grows with
+// their number. Node ids run to 4294967294, so even the largest count,
+// 4294967295, names only valid ids.
 bool VmrbReader::createNodes() {
   if (graph == nullptr)
     return fail(file->offset(), "rejected: no graph to fill");
@@ -424,18 +633,39 @@ bool VmrbReader::createNodes() {
     return fail(file->offset(), "rejected: the graph to fill is not empty (" +
                                     std::to_string(graph->numberOfNodes()) + " nodes, " +
                                     std::to_string(graph->numberOfEdges()) + " edges)");
-  graph->reserveNodeCapacity(nodeCount);
-  std::vector<node> added(nodeCount);
-  graph->createNodes(nodeCount, added);
+  place.section = Place::NODES;
+  place.at = file->offset();
+  place.count = nodeCount;
+  std::vector<node> added;
+  std::uint32_t created = 0;
+  do {
+    const std::uint32_t block = std::min(nodeCount - created, NODE_BLOCK);
+    place.index = created;
+    added.assign(block, node());
+    graph->createNodes(block, added);
+    if (block != 0 && (added.front().id != created || added.back().id != created + block - 1))
+      return fail(file->offset(), "rejected: the graph gave the new nodes the ids " +
+                                      std::to_string(added.front().id) + " to " +
+                                      std::to_string(added.back().id) + ", not " +
+                                      std::to_string(created) + " to " +
+                                      std::to_string(created + block - 1));
+    created += block;
+    if (created < nodeCount && !goOn())
+      return false;
+  } while (created < nodeCount);
   return true;
 }
 
 bool VmrbReader::readEdges() {
+  place.section = Place::EDGES;
+  place.count = edgeCount;
   std::vector<EdgeEnds> ends(std::min(edgeCount, BLOCK));
   std::vector<edge> added;
   for (std::uint32_t first = 0; first < edgeCount;) {
     const std::uint32_t block = std::min(edgeCount - first, BLOCK);
     const unsigned long long at = file->offset();
+    place.at = at;
+    place.index = first;
     ends.resize(block);
     if (!file->read(ends.data(), block * 8ull)) {
       const unsigned long long whole = file->remaining() / 8;
@@ -455,6 +685,11 @@ bool VmrbReader::readEdges() {
     }
     added.assign(block, edge());
     graph->createEdges(ends, added);
+    if (added.front().id != first || added.back().id != first + block - 1)
+      return fail(at, "rejected: the graph gave the new edges the ids " +
+                          std::to_string(added.front().id) + " to " +
+                          std::to_string(added.back().id) + ", not " + std::to_string(first) +
+                          " to " + std::to_string(first + block - 1));
     first += block;
     if (!goOn())
       return false;
@@ -463,6 +698,10 @@ bool VmrbReader::readEdges() {
 }
 
 bool VmrbReader::readSubGraphs() {
+  place.section = Place::SUBGRAPHS;
+  place.at = file->offset();
+  place.index = 0;
+  place.count = 0;
   if (!file->readU32(subGraphCount))
     return truncated(file->offset(), "the subgraph count");
   for (std::uint32_t i = 0; i < subGraphCount; ++i)
@@ -473,6 +712,10 @@ bool VmrbReader::readSubGraphs() {
 
 bool VmrbReader::readSubGraph(std::uint32_t index) {
   const unsigned long long at = file->offset();
+  place.section = Place::SUBGRAPHS;
+  place.at = at;
+  place.index = index;
+  place.count = subGraphCount;
   unsigned char ids[8];
   if (!file->read(ids, 8))
     return truncated(at, "subgraph record " + std::to_string(index) + " of " +
@@ -503,7 +746,7 @@ bool VmrbReader::checkRange(const IdRange &range, unsigned long long index,
   };
   if (range.second == NO_ID)
     return malformed(at + 4, which() + " ends at 4294967295");
-  const std::uint32_t limit = std::is_same<Kind, NodeKind>::value ? nodeCount : edgeCount;
+  const std::uint32_t limit = countOf<Kind>();
   const std::uint32_t highest = std::max(range.first, range.second);
   if (highest >= limit)
     return malformed(at + (range.first >= limit ? 0 : 4),
@@ -519,6 +762,10 @@ bool VmrbReader::readRanges(Graph &subGraph, std::uint32_t subGraphId) {
   if (!file->readU32(count))
     return truncated(file->offset(),
                      "the " + kind + " range count of subgraph " + std::to_string(subGraphId));
+  place.section = Place::RANGES;
+  place.kind = Kind::name();
+  place.owner = subGraphId;
+  place.count = count;
   std::vector<IdRange> ranges(std::min(count, BLOCK));
   for (std::uint32_t first = 0; first < count;) {
     const std::uint32_t block = std::min(count - first, BLOCK);
@@ -531,7 +778,9 @@ bool VmrbReader::readRanges(Graph &subGraph, std::uint32_t subGraphId) {
                                            std::to_string(subGraphId));
     }
     for (std::uint32_t i = 0; i < block; ++i) {
-      if (!checkRange<Kind>(ranges[i], first + i, subGraphId, at + i * 8ull))
+      place.at = at + i * 8ull;
+      place.index = first + i;
+      if (!checkRange<Kind>(ranges[i], first + i, subGraphId, place.at))
         return false;
       RangeIterator<typename Kind::Element> range(ranges[i].first, ranges[i].second);
       Kind::addRange(subGraph, &range);
@@ -544,6 +793,10 @@ bool VmrbReader::readRanges(Graph &subGraph, std::uint32_t subGraphId) {
 }
 
 bool VmrbReader::readProperties() {
+  place.section = Place::PROPERTIES;
+  place.at = file->offset();
+  place.index = 0;
+  place.count = 0;
   std::uint32_t count;
   if (!file->readU32(count))
     return truncated(file->offset(), "the property count");
@@ -554,6 +807,10 @@ bool VmrbReader::readProperties() {
 }
 
 bool VmrbReader::readProperty(std::uint32_t index, std::uint32_t count) {
+  place.section = Place::PROPERTIES;
+  place.at = file->offset();
+  place.index = index;
+  place.count = count;
   if (!readString(propertyName, "the name of property " + std::to_string(index) + " of " +
                                     std::to_string(count)))
     return false;
@@ -566,6 +823,7 @@ bool VmrbReader::readProperty(std::uint32_t index, std::uint32_t count) {
   if (target == nullptr)
     return malformed(graphAt, "property " + name + " graph " + std::to_string(graphId) +
                                   " names no graph");
+  propertyGraphId = graphId;
   const unsigned long long typeAt = file->offset();
   std::string typeName;
   if (!readString(typeName, "the type name of property " + name))
@@ -589,8 +847,11 @@ bool VmrbReader::readProperty(std::uint32_t index, std::uint32_t count) {
   StringProperty *path = isPath ? dynamic_cast<StringProperty *>(property) : nullptr;
   if (isPath && path == nullptr)
     return malformed(typeAt, "path property " + name + " is not a string property");
+  // The root holds every element; only a subgraph's values are worth a look.
+  const Graph *holder = graphId == 0 ? nullptr : target;
   return readDefault<NodeKind>(*property, path) && readDefault<EdgeKind>(*property, path) &&
-         readValues<NodeKind>(*property, path) && readValues<EdgeKind>(*property, path);
+         readValues<NodeKind>(*property, path, holder) &&
+         readValues<EdgeKind>(*property, path, holder);
 }
 
 template <typename Kind>
@@ -609,24 +870,46 @@ bool VmrbReader::readDefault(PropertyInterface &property, StringProperty *path) 
 }
 
 template <typename Kind>
-bool VmrbReader::readValues(PropertyInterface &property, StringProperty *path) {
+bool VmrbReader::readValues(PropertyInterface &property, StringProperty *path,
+                            const Graph *holder) {
   std::uint32_t count;
   if (!file->readU32(count))
     return truncated(file->offset(), std::string("the ") + Kind::name() +
                                          " value count of property " + quoted(propertyName));
+  place.section = Place::VALUES;
+  place.kind = Kind::name();
+  place.count = count;
   const unsigned int valueSize = Kind::valueSize(property);
   if (valueSize == 0)
-    return readValuesOneByOne<Kind>(property, path, count);
-  return readValuesInBlocks<Kind>(property, valueSize, count);
+    return readValuesOneByOne<Kind>(property, path, holder, count);
+  return readValuesInBlocks<Kind>(property, valueSize, holder, count);
+}
+
+template <typename Kind>
+bool VmrbReader::checkValueId(std::uint32_t id, const Graph *holder, unsigned long long at,
+                              unsigned long long index, std::uint32_t count) {
+  const std::uint32_t limit = countOf<Kind>();
+  if (id >= limit)
+    return malformed(at, std::string(Kind::name()) + " value " + std::to_string(index) + " of " +
+                             std::to_string(count) + " of property " + quoted(propertyName) +
+                             " names " + Kind::name() + " " + std::to_string(id) + " >= " +
+                             Kind::name() + " count " + std::to_string(limit));
+  if (holder != nullptr && !Kind::holds(*holder, typename Kind::Element(id)))
+    note(at, std::string(Kind::name()) + " " + std::to_string(id) + " has a value of property " +
+                 quoted(propertyName) + " of subgraph " + std::to_string(propertyGraphId) +
+                 ", which does not hold it");
+  return true;
 }
 
 template <typename Kind>
 bool VmrbReader::readValuesOneByOne(PropertyInterface &property, StringProperty *path,
-                                    std::uint32_t count) {
+                                    const Graph *holder, std::uint32_t count) {
   typedef typename Kind::Element Element;
   std::string value;
   for (std::uint32_t i = 0; i < count; ++i) {
     const unsigned long long at = file->offset();
+    place.at = at;
+    place.index = i;
     const auto what = [&] {
       return std::string(Kind::name()) + " value " + std::to_string(i) + " of " +
              std::to_string(count) + " of property " + quoted(propertyName);
@@ -634,6 +917,8 @@ bool VmrbReader::readValuesOneByOne(PropertyInterface &property, StringProperty 
     std::uint32_t id;
     if (!file->readU32(id))
       return truncated(at, what());
+    if (!checkValueId<Kind>(id, holder, at, i, count))
+      return false;
     if (path == nullptr) {
       if (!Kind::readValue(property, file->stream(), Element(id)))
         return badValue(at + 4, what());
@@ -653,7 +938,7 @@ bool VmrbReader::readValuesOneByOne(PropertyInterface &property, StringProperty 
 // block and reused; each block is decoded through a stream laid over it.
 template <typename Kind>
 bool VmrbReader::readValuesInBlocks(PropertyInterface &property, unsigned int valueSize,
-                                    std::uint32_t count) {
+                                    const Graph *holder, std::uint32_t count) {
   typedef typename Kind::Element Element;
   const unsigned long long recordSize = valueSize + 4ull;
   const auto what = [&](unsigned long long i) {
@@ -665,6 +950,8 @@ bool VmrbReader::readValuesInBlocks(PropertyInterface &property, unsigned int va
     const std::uint32_t block = std::min(count - first, BLOCK);
     const unsigned long long bytes = block * recordSize;
     const unsigned long long at = file->offset();
+    place.at = at;
+    place.index = first;
     if (!file->holds(bytes)) {
       const unsigned long long whole = file->remaining() / recordSize;
       return truncated(at + whole * recordSize, what(first + whole));
@@ -677,9 +964,13 @@ bool VmrbReader::readValuesInBlocks(PropertyInterface &property, unsigned int va
     std::istream records(&view);
     for (std::uint32_t i = 0; i < block; ++i) {
       const unsigned long long recordAt = at + i * recordSize;
+      place.at = recordAt;
+      place.index = first + i;
       std::uint32_t id;
       if (!view.takeU32(id))
         return malformed(recordAt, what(first + i) + " is out of place");
+      if (!checkValueId<Kind>(id, holder, recordAt, first + i, count))
+        return false;
       if (!Kind::readValue(property, records, Element(id)))
         return malformed(recordAt + 4, what(first + i) + " cannot be read");
     }
@@ -692,18 +983,27 @@ bool VmrbReader::readValuesInBlocks(PropertyInterface &property, unsigned int va
 
 bool VmrbReader::readAttributes() {
   const unsigned long long records = subGraphCount + 1ull;
+  place.section = Place::ATTRIBUTES;
+  place.count = records;
   for (unsigned long long i = 0; i < records; ++i) {
     const std::string which =
         "attribute record " + std::to_string(i) + " of " + std::to_string(records);
     const unsigned long long at = file->offset();
+    place.at = at;
+    place.index = i;
     std::uint32_t graphId;
     if (!file->readU32(graphId))
       return truncated(at, which);
     Graph *owner = graphOf(graphId);
     if (owner == nullptr)
       return malformed(at, which + " graph " + std::to_string(graphId) + " names no graph");
-    if (!vmr::DataSet::read(file->stream(), owner->mutableAttributes()))
-      return badValue(at + 4, "the attributes of " + which);
+    vmr::DataSet::ReadFailure why;
+    if (!vmr::DataSet::read(file->stream(), owner->mutableAttributes(), &why)) {
+      const unsigned long long problemAt = at + 4 + why.offset;
+      if (file->stream().eof())
+        return fail(problemAt, "truncated: " + which + ": " + why.reason);
+      return malformed(problemAt, which + ": " + why.reason);
+    }
     const unsigned long long closeAt = file->offset();
     unsigned char close;
     if (!file->read(&close, 1))
@@ -732,17 +1032,36 @@ std::string VMRBImport::release() const { return "1.0"; }
 std::string VMRBImport::vemraRelease() const { return "4.5"; }
 std::list<std::string> VMRBImport::fileExtensions() const { return {"vmrb"}; }
 
+namespace {
+
+void recordOutcome(vmr::DataSet &run, const VmrbReader &reader, bool done) {
+  const std::vector<std::string> notes = reader.notes();
+  if (!notes.empty())
+    run.set<std::vector<std::string>>(NOTES_KEY, notes);
+  if (done) {
+    run.set<std::int64_t>(END_OFFSET_KEY, std::int64_t(reader.endOffset()));
+    return;
+  }
+  run.set<std::int64_t>(ERROR_OFFSET_KEY, std::int64_t(reader.failure().offset));
+  run.set<std::string>(ERROR_REASON_KEY, reader.failure().reason);
+}
+
+} // namespace
+
+// Nothing leaves importGraph as an exception: the reader turns what is thrown
+// while it reads into its failure, and what is thrown around it (building the
+// reader, recording the outcome) only makes the result false.
 bool VMRBImport::importGraph() {
-  if (dataSet != nullptr) {
-    dataSet->remove(ERROR_OFFSET_KEY);
-    dataSet->remove(ERROR_REASON_KEY);
+  try {
+    if (dataSet != nullptr)
+      for (const char *key : {ERROR_OFFSET_KEY, ERROR_REASON_KEY, END_OFFSET_KEY, NOTES_KEY})
+        dataSet->remove(key);
+    VmrbReader reader(graph, progress);
+    const bool done = reader.read(dataSet);
+    if (dataSet != nullptr)
+      recordOutcome(*dataSet, reader, done);
+    return done;
+  } catch (...) {
+    return false;
   }
-  VmrbReader reader(graph, progress);
-  if (reader.read(dataSet))
-    return true;
-  if (dataSet != nullptr) {
-    dataSet->set<std::int64_t>(ERROR_OFFSET_KEY, std::int64_t(reader.failure().offset));
-    dataSet->set<std::string>(ERROR_REASON_KEY, reader.failure().reason);
-  }
-  return false;
 }

@@ -104,7 +104,92 @@ private:
 /// The longest type name is "integer-list"; a longer token is no type.
 const std::size_t TYPE_NAME_LIMIT = 16;
 
+/// A stream buffer that passes another's characters through one at a time,
+/// keeping nothing of its own, and counts those taken: the reader above it
+/// stops exactly where it would have stopped on the other buffer.
+class CountingBuffer : public std::streambuf {
+public:
+  explicit CountingBuffer(std::streambuf *source) : source(source) {}
+  std::uint64_t taken() const { return count; }
+
+protected:
+  int_type underflow() override { return source->sgetc(); }
+  int_type uflow() override {
+    const int_type c = source->sbumpc();
+    if (!Traits::eq_int_type(c, Traits::eof()))
+      ++count;
+    return c;
+  }
+  std::streamsize xsgetn(char *destination, std::streamsize n) override {
+    const std::streamsize got = source->sgetn(destination, n);
+    count += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  int_type pbackfail(int_type c) override {
+    const int_type back = Traits::eq_int_type(c, Traits::eof())
+                              ? source->sungetc()
+                              : source->sputbackc(Traits::to_char_type(c));
+    if (!Traits::eq_int_type(back, Traits::eof()))
+      --count;
+    return back;
+  }
+  std::streamsize showmanyc() override { return source->in_avail(); }
+
+private:
+  std::streambuf *const source;
+  std::uint64_t count = 0;
+};
+
+/// A key as a failure names it: quoted, and cut short when it is long.
+std::string quotedKey(const std::string &key) {
+  const std::size_t shown = 64;
+  if (key.size() <= shown)
+    return "\"" + key + "\"";
+  return "\"" + key.substr(0, shown) + "\"...";
+}
+
+std::string hexByte(Traits::int_type c) {
+  const char digits[] = "0123456789abcdef";
+  return std::string("0x") + digits[(c >> 4) & 15] + digits[c & 15];
+}
+
 } // namespace
+
+// The first failure of one read, with the place where its problem starts.
+class DataSet::ReadTrace {
+public:
+  ReadTrace(const CountingBuffer &counter, ReadFailure &failure)
+      : counter(counter), failure(failure) {}
+
+  std::uint64_t here() const { return counter.taken(); }
+  bool failed() const { return done; }
+
+  /// Keeps the first failure only: the innermost entry tells it, and the
+  /// entries around it, failing in turn, add nothing.
+  void fail(std::uint64_t at, const std::string &reason) {
+    if (done)
+      return;
+    done = true;
+    failure.offset = at;
+    failure.reason = reason;
+  }
+  /// The failure of a read that stopped: the stream's end or its failure
+  /// when either came first, else the reason given, at `at`.
+  void stop(const std::istream &is, std::uint64_t at, const std::string &reason,
+            const std::string &where) {
+    if (is.bad())
+      fail(here(), "the stream cannot be read " + where);
+    else if (is.eof())
+      fail(here(), "the stream ends " + where);
+    else
+      fail(at, reason);
+  }
+
+private:
+  const CountingBuffer &counter;
+  ReadFailure &failure;
+  bool done = false;
+};
 
 // The serialiser: the table of kinds, built from the alternatives of Value,
 // and the entry grammar over it.
@@ -112,8 +197,9 @@ struct DataSet::Text {
   struct KindEntry {
     const char *name;
     /// Reads one value of the kind into value; depth is that of the set
-    /// receiving the entry.
-    bool (*read)(std::istream &is, Value &value, unsigned int depth);
+    /// receiving the entry. trace, when not null, receives the failure of a
+    /// nested set's entries.
+    bool (*read)(std::istream &is, Value &value, unsigned int depth, ReadTrace *trace);
     void (*write)(std::ostream &os, const Value &value);
   };
 
@@ -122,12 +208,12 @@ struct DataSet::Text {
   static const KindEntry *findKind(const std::string &name);
   static const KindEntry &kindOf(const Value &value) { return kinds()[value.index()]; }
 
-  static bool readEntries(std::istream &is, DataSet &set, unsigned int depth);
-  static bool readEntry(std::istream &is, DataSet &set, unsigned int depth);
+  static bool readEntries(std::istream &is, DataSet &set, unsigned int depth, ReadTrace *trace);
+  static bool readEntry(std::istream &is, DataSet &set, unsigned int depth, ReadTrace *trace);
   static void writeEntries(std::ostream &os, const DataSet &set);
 
   template <typename T>
-  static bool readValue(std::istream &is, Value &value, unsigned int depth);
+  static bool readValue(std::istream &is, Value &value, unsigned int depth, ReadTrace *trace);
   template <typename T>
   static void writeValue(std::ostream &os, const Value &value);
   template <std::size_t... I>
@@ -239,8 +325,12 @@ struct DataSet::Kind<std::vector<double>> {
 template <>
 struct DataSet::Kind<DataSet::Nested> {
   static constexpr const char *name = "dataset";
-  static bool read(std::istream &is, Nested &v, unsigned int depth) {
-    return depth < MAX_NESTING && Text::readEntries(is, v.get(), depth + 1);
+  static bool read(std::istream &is, Nested &v, unsigned int depth, ReadTrace *trace) {
+    if (depth < MAX_NESTING)
+      return Text::readEntries(is, v.get(), depth + 1, trace);
+    if (trace != nullptr)
+      trace->fail(trace->here(), "nesting deeper than " + std::to_string(MAX_NESTING));
+    return false;
   }
   static void write(std::ostream &os, const Nested &v) { Text::writeEntries(os, v.get()); }
 };
@@ -248,11 +338,12 @@ struct DataSet::Kind<DataSet::Nested> {
 // --- the table and the grammar ---
 
 template <typename T>
-bool DataSet::Text::readValue(std::istream &is, Value &value, unsigned int depth) {
+bool DataSet::Text::readValue(std::istream &is, Value &value, unsigned int depth,
+                              ReadTrace *trace) {
   T v{};
   bool ok;
   if constexpr (std::is_same<T, Nested>::value)
-    ok = Kind<T>::read(is, v, depth);
+    ok = Kind<T>::read(is, v, depth, trace);
   else
     ok = Kind<T>::read(is, v);
   if (ok)
@@ -286,30 +377,63 @@ const DataSet::Text::KindEntry *DataSet::Text::findKind(const std::string &name)
   return nullptr;
 }
 
-bool DataSet::Text::readEntries(std::istream &is, DataSet &set, unsigned int depth) {
+bool DataSet::Text::readEntries(std::istream &is, DataSet &set, unsigned int depth,
+                                ReadTrace *trace) {
   for (;;) {
     Traits::int_type c = peekAfterSpace(is);
     if (c == Traits::to_int_type(')'))
       return true;
-    if (c != Traits::to_int_type('('))
+    if (c != Traits::to_int_type('(')) {
+      // The end of a nested set's stream is told by the entry holding it.
+      if (trace != nullptr && (depth == 0 || c != Traits::eof()))
+        trace->stop(is, trace->here(),
+                    "byte " + hexByte(c) + " where an entry or the closing \")\" should be",
+                    "before the \")\" that closes the entries");
       return false;
+    }
     is.get();
-    if (!readEntry(is, set, depth))
+    if (!readEntry(is, set, depth, trace))
       return false;
   }
 }
 
-bool DataSet::Text::readEntry(std::istream &is, DataSet &set, unsigned int depth) {
-  const KindEntry *kind = findKind(readToken(is, "-", TYPE_NAME_LIMIT));
-  if (kind == nullptr)
+bool DataSet::Text::readEntry(std::istream &is, DataSet &set, unsigned int depth,
+                              ReadTrace *trace) {
+  peekAfterSpace(is);
+  const std::uint64_t typeAt = trace != nullptr ? trace->here() : 0;
+  const std::string typeName = readToken(is, "-", TYPE_NAME_LIMIT);
+  const KindEntry *kind = findKind(typeName);
+  if (kind == nullptr) {
+    if (trace != nullptr)
+      trace->stop(is, typeAt, "unknown type \"" + typeName + "\"", "inside an entry");
     return false;
+  }
+  peekAfterSpace(is);
+  const std::uint64_t keyAt = trace != nullptr ? trace->here() : 0;
   std::string key;
-  if (!StringType::read(is, key))
+  if (!StringType::read(is, key)) {
+    if (trace != nullptr)
+      trace->stop(is, keyAt, "the key is not a quoted string", "inside an entry");
     return false;
+  }
   // Read aside, so that a bad value leaves an existing entry as it was.
   Value value;
-  if (!kind->read(is, value, depth) || !expect(is, ')'))
+  peekAfterSpace(is);
+  const std::uint64_t valueAt = trace != nullptr ? trace->here() : 0;
+  if (!kind->read(is, value, depth, trace)) {
+    if (trace != nullptr)
+      trace->stop(is, valueAt,
+                  std::string("the ") + kind->name + " value of " + quotedKey(key) +
+                      " cannot be read",
+                  "inside the entry " + quotedKey(key));
     return false;
+  }
+  if (!expect(is, ')')) {
+    if (trace != nullptr)
+      trace->stop(is, trace->here(), "the entry " + quotedKey(key) + " is not closed by \")\"",
+                  "inside the entry " + quotedKey(key));
+    return false;
+  }
   set.entries.insert_or_assign(std::move(key), std::move(value));
   return true;
 }
@@ -397,9 +521,37 @@ void DataSet::write(std::ostream &os, const DataSet &set) {
 
 bool DataSet::read(std::istream &is, DataSet &set) {
   DefaultFormat format(is);
-  bool ok = Text::readEntries(is, set, 0);
+  bool ok = Text::readEntries(is, set, 0, nullptr);
   if (!ok)
     is.setstate(std::ios_base::failbit);
+  return ok;
+}
+
+bool DataSet::read(std::istream &is, DataSet &set, ReadFailure *failure) {
+  if (failure == nullptr || is.rdbuf() == nullptr || !is.good()) {
+    const bool ok = read(is, set);
+    if (!ok && failure != nullptr)
+      *failure = ReadFailure{0, "the stream cannot be read"};
+    return ok;
+  }
+  // A stream of its own over the counter, in the classic format; the
+  // caller's stream takes on its state afterwards.
+  CountingBuffer counter(is.rdbuf());
+  std::istream counted(&counter);
+  ReadFailure found;
+  ReadTrace trace(counter, found);
+  bool ok;
+  {
+    DefaultFormat format(counted);
+    ok = Text::readEntries(counted, set, 0, &trace);
+  }
+  if (!ok) {
+    counted.setstate(std::ios_base::failbit);
+    if (!trace.failed())
+      trace.fail(trace.here(), "the entries cannot be read");
+    *failure = std::move(found);
+  }
+  is.setstate(counted.rdstate());
   return ok;
 }
 

@@ -82,6 +82,22 @@ public:
   /// not stored. An entry whose key exists replaces its value.
   static bool read(std::istream &is, DataSet &set);
 
+  /// Where and why read stopped.
+  struct ReadFailure {
+    /// The characters taken from the stream, from where read began to where
+    /// the problem starts: the first character of the token that is wrong,
+    /// or, when the stream ended too soon, all that it held.
+    std::uint64_t offset = 0;
+    /// What is wrong, for instance `unknown type "foo"`, `the color value of
+    /// "bg" cannot be read`, `the stream ends inside the entry "k"`.
+    std::string reason;
+  };
+  /// read, which on a false result also tells where and why it stopped, in
+  /// failure when that is not null. The result, the stream's state and what
+  /// the set receives are those of read. The characters come through a
+  /// counter one at a time, so this costs a little more than read.
+  static bool read(std::istream &is, DataSet &set, ReadFailure *failure);
+
   /// The deepest nesting read accepts: a data set value inside the set being
   /// read is at depth 1.
   static const unsigned int MAX_NESTING = 64;
@@ -122,6 +138,8 @@ private:
   struct Kind;
   /// The text form's reader and writer, over the table of kinds.
   struct Text;
+  /// What a read that tells its failures keeps while it runs.
+  class ReadTrace;
 
   /// How a value of type T is held: itself, or a Nested for a DataSet.
   template <typename T>

@@ -335,7 +335,7 @@ const std::vector<Defect> &defects() {
        "truncated", "truncated: file ends inside attribute record 1 of 2"},
       {"AttributeSetUnreadable",
        [] { return noSubgraphs().propertyCount(0).u32(0).bytes("(tuple \"a\" 1))"); },
-       "malformed", "malformed: the attributes of attribute record 0 of 1 cannot be read", 36},
+       "malformed", "malformed: attribute record 0 of 1: unknown type \"tuple\"", 37},
       {"ClosingParenthesisMissing",
        [] { return noSubgraphs().propertyCount(0).u32(0).bytes("(integer \"a\" 1)"); },
        "truncated"},

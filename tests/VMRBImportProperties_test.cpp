@@ -329,7 +329,8 @@ TEST(VMRBImportAttributes, AWrongTerminatorEndsTheImportAfterTheSetsBeforeIt) {
   EXPECT_TRUE(run.root->descendantGraph(1)->getAttributes().exist("b"));
   EXPECT_FALSE(run.root->descendantGraph(2)->getAttributes().exist("c"));
   // The host's reader refuses what is neither an entry nor the closing ")".
-  EXPECT_EQ(run.reason(), "malformed: the attributes of attribute record 1 of 3 cannot be read");
+  EXPECT_EQ(run.reason(), "malformed: attribute record 1 of 3: byte 0x5d where an entry or the "
+                          "closing \")\" should be");
 }
 
 } // namespace

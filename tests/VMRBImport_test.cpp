@@ -5,13 +5,17 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "DataSet.h"
 #include "Graph.h"
+#include "GraphAbstract.h"
 #include "PluginContext.h"
 #include "ProgressReporter.h"
 #include "VMRBExportImport.h"
@@ -53,11 +57,14 @@ struct Import {
   }
 };
 
-// A root that counts the calls the reader makes to create elements.
+// A root that counts the calls the reader makes to create elements, and
+// can be told to throw when a block of edges comes.
 class CallCountingGraph : public Graph {
 public:
   std::vector<unsigned int> reserved, createdNodes;
   std::vector<std::size_t> edgeBlocks;
+  // Called with the number of the block before it is created.
+  std::function<void(std::size_t)> beforeEdgeBlock;
 
   Graph *descendantGraph(unsigned int id) const override { return inner->descendantGraph(id); }
   void createNodes(unsigned int count, std::vector<node> &added) override {
@@ -67,6 +74,8 @@ public:
   void addNodesFrom(vmr::Iterator<node> *nodes) override { inner->addNodesFrom(nodes); }
   void createEdges(const std::vector<std::pair<node, node>> &ends,
                    std::vector<edge> &added) override {
+    if (beforeEdgeBlock)
+      beforeEdgeBlock(edgeBlocks.size());
     edgeBlocks.push_back(ends.size());
     inner->createEdges(ends, added);
   }
@@ -205,11 +214,11 @@ TEST(RangeIterator, YieldsEveryIdOfTheInclusiveRange) {
   }
 }
 
-TEST(VMRBImport, EmptyGraphMakesOneCallOfEachNodeStepAndNoEdge) {
+TEST(VMRBImport, EmptyGraphMakesOneNodeCallAndNoEdge) {
   Import run;
   CallCountingGraph counting;
   ASSERT_TRUE(run.run(VmrbBuilder::emptyGraph(), &counting));
-  EXPECT_THAT(counting.reserved, ElementsAre(0u));
+  EXPECT_TRUE(counting.reserved.empty()) << "nothing is reserved on the word of the header";
   EXPECT_THAT(counting.createdNodes, ElementsAre(0u));
   EXPECT_TRUE(counting.edgeBlocks.empty());
   EXPECT_EQ(run.progress.calls(), run.loadingCalls());
@@ -225,13 +234,85 @@ TEST(VMRBImport, EdgesAreCreatedInBlocksOfAThousandInFileOrder) {
   ASSERT_TRUE(run.run(
       VmrbBuilder().header(7, 2500).edges(ends).subGraphCount(0).propertyCount(0).attributes(0, ""),
       &counting));
-  EXPECT_THAT(counting.reserved, ElementsAre(7u));
+  EXPECT_TRUE(counting.reserved.empty());
   EXPECT_THAT(counting.createdNodes, ElementsAre(7u));
   EXPECT_THAT(counting.edgeBlocks, ElementsAre(1000u, 1000u, 500u));
   ASSERT_EQ(counting.numberOfEdges(), 2500u);
   for (std::uint32_t e : {0u, 999u, 1000u, 1001u, 2499u}) {
     EXPECT_EQ(counting.source(edge(e)).id, ends[e].first) << e;
     EXPECT_EQ(counting.target(edge(e)).id, ends[e].second) << e;
+  }
+}
+
+TEST(VMRBImport, NodesAreCreatedInBlocksWithoutAVectorOfTheirCount) {
+  Import run;
+  CallCountingGraph counting;
+  const std::uint32_t nodes = 2 * 65536 + 5;
+  ASSERT_TRUE(run.run(VmrbBuilder().header(nodes, 0).subGraphCount(0).propertyCount(0).attributes(0, ""),
+                      &counting));
+  EXPECT_THAT(counting.createdNodes, ElementsAre(65536u, 65536u, 5u));
+  EXPECT_EQ(counting.numberOfNodes(), nodes);
+}
+
+// The largest count names every valid id, 0 to 4294967294; nodes cost the
+// root nothing each, so this takes only the time to number them.
+TEST(VMRBImport, TheLargestNodeCountCreatesEveryValidId) {
+  Import run;
+  ASSERT_TRUE(run.run(
+      VmrbBuilder().header(NO_ID, 0).subGraphCount(0).propertyCount(0).attributes(0, "")));
+  EXPECT_EQ(run.root->numberOfNodes(), NO_ID);
+  EXPECT_TRUE(run.root->containsNode(node(NO_ID - 1)));
+  EXPECT_FALSE(run.root->containsNode(node(NO_ID)));
+}
+
+// An empty subgraph of a root that has nodes numbers new nodes after them,
+// which is not what the file's ids mean.
+TEST(VMRBImport, AGraphThatNumbersNodesOtherwiseIsRefused) {
+  Import run;
+  std::vector<node> added;
+  run.root->createNodes(3, added);
+  Graph *sub = static_cast<vmr::GraphAbstract *>(run.root.get())->addSubGraph(1);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_FALSE(run.run(VmrbBuilder().header(2, 0).subGraphCount(0).propertyCount(0).attributes(0, ""),
+                       sub));
+  std::string reason;
+  run.parameters.get("import::error::reason", reason);
+  EXPECT_EQ(reason, "rejected: the graph gave the new nodes the ids 3 to 4, not 0 to 1");
+}
+
+// What the host throws ends the import with a failure at the record it was
+// made for; the graph keeps what was built, for its owner to release.
+TEST(VMRBImport, AnExceptionFromTheGraphIsAFailureAtItsRecord) {
+  struct Case {
+    const char *name;
+    std::function<void()> raise;
+    const char *reason;
+  };
+  const std::vector<Case> cases = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }, "out of memory: reading edge 1000 of 2500"},
+      {"runtime_error", [] { throw std::runtime_error("the disk is full"); },
+       "failed: the disk is full (reading edge 1000 of 2500)"},
+      {"int", [] { throw 7; }, "failed: an exception of unknown type (reading edge 1000 of 2500)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Import run;
+    CallCountingGraph counting;
+    counting.beforeEdgeBlock = [&](std::size_t block) {
+      if (block == 1)
+        c.raise();
+    };
+    std::vector<IdPair> ends(2500, IdPair{0, 1});
+    EXPECT_FALSE(run.run(
+        VmrbBuilder().header(2, 2500).edges(ends).subGraphCount(0).propertyCount(0).attributes(0, ""),
+        &counting));
+    std::string reason;
+    std::int64_t offset = -1;
+    run.parameters.get("import::error::reason", reason);
+    run.parameters.get("import::error::offset", offset);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(offset, 16 + 1000 * 8);
+    EXPECT_EQ(counting.numberOfEdges(), 1000u);
   }
 }
 
@@ -244,6 +325,9 @@ TEST(VMRBImport, AnyReservedHeaderBytesAndTrailingBytesAreIgnored) {
                           .propertyCount(0)
                           .attributes(0, "")
                           .bytes("trailing garbage)")));
+  std::int64_t end = -1;
+  EXPECT_TRUE(run.parameters.get("import::end::offset", end));
+  EXPECT_EQ(end, 16 + 8 + 4 + 4 + 5) << "just after the last record's \")\"";
   EXPECT_EQ(run.root->numberOfNodes(), 2u);
   EXPECT_EQ(run.root->source(edge(0)).id, 1u);
 }
