@@ -1,0 +1,66 @@
+#ifndef GRAPHML_GRAPHMLREADER_H
+#define GRAPHML_GRAPHMLREADER_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace vmr {
+class Graph;
+class ProgressReporter;
+} // namespace vmr
+
+namespace graphml {
+
+/// Where and why a document was refused. Lines and columns count from 1;
+/// the offset is the byte at which the parser stood.
+struct ReadFailure {
+  unsigned long long line = 0;
+  unsigned long long column = 0;
+  unsigned long long offset = 0;
+  std::string reason;
+  /// "line L, column C: REASON"
+  std::string text() const;
+};
+
+/// Reads one GraphML document, handed over in pieces of any size, into an
+/// empty graph. The document streams through expat: what is kept is the
+/// graph itself, the key table and the map from the document's node ids to
+/// nodes (none for ids of the form n0, n1, ... in node order).
+///
+/// After a false result the reader stays failed and failure() tells why;
+/// the graph then holds what was read before the fault and is for the
+/// caller to throw away.
+class GraphMLReader {
+public:
+  /// progress may be null; it is asked to go on every few thousand elements
+  /// with the bytes handed over so far of totalBytes.
+  GraphMLReader(vmr::Graph *graph, vmr::ProgressReporter *progress,
+                unsigned long long totalBytes);
+  ~GraphMLReader();
+  GraphMLReader(const GraphMLReader &) = delete;
+  GraphMLReader &operator=(const GraphMLReader &) = delete;
+
+  /// The next bytes of the document; last is true with the final piece
+  /// (which may be empty).
+  bool feed(const char *bytes, std::size_t size, bool last);
+  const ReadFailure &failure() const;
+
+  class State;
+
+private:
+  std::unique_ptr<State> state;
+};
+
+/// Reads the whole file at path; false with the failure on any problem,
+/// a file that cannot be opened or read included (line and column 0).
+bool readGraphMLFile(const std::string &path, vmr::Graph *graph,
+                     vmr::ProgressReporter *progress, ReadFailure &failure);
+
+/// Reads a document held in memory.
+bool readGraphMLBytes(const char *bytes, std::size_t size, vmr::Graph *graph,
+                      ReadFailure &failure);
+
+} // namespace graphml
+
+#endif

@@ -1,0 +1,144 @@
+// Documents the GraphML reader refuses: one defect each, with the line,
+// the column and the reason it gives.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Graph.h"
+#include "GraphMLReader.h"
+
+namespace {
+
+struct Refused {
+  const char *name;
+  std::string document;
+  unsigned long long line, column;
+  std::string reason;
+};
+
+const std::string HEAD = "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n";
+const std::string KEYS = "<key id=\"i\" for=\"node\" attr.name=\"i\" attr.type=\"int\"/>\n"
+                         "<key id=\"l\" for=\"edge\" attr.name=\"l\" attr.type=\"long\"/>\n"
+                         "<key id=\"d\" for=\"all\" attr.name=\"d\" attr.type=\"double\"/>\n"
+                         "<key id=\"b\" for=\"node\" attr.name=\"b\" attr.type=\"boolean\"/>\n";
+// Line 6 is the first line inside the graph.
+const std::string OPEN = HEAD + KEYS + "<graph edgedefault=\"directed\">\n";
+const std::string CLOSE = "\n</graph></graphml>\n";
+
+std::string inGraph(const std::string &body) { return OPEN + body + CLOSE; }
+
+const std::vector<Refused> &cases() {
+  static const std::vector<Refused> table = {
+      {"UnclosedElement", inGraph("<node id=\"a\"></edge>"), 7, 16, "malformed: mismatched tag"},
+      {"BadCharacterReference", inGraph("<node id=\"&#1;\"/>"), 7, 11,
+       "malformed: reference to invalid character number"},
+      {"EndsInsideTheGraph", OPEN + "<node id=\"a\"/>", 7, 15, "truncated: the document ends inside <graph>"},
+      {"EmptyDocument", "", 1, 1, "truncated: the document ends before the root element"},
+      {"RootIsNotGraphML", "<graph/>", 1, 1, "malformed: the root element is <graph>, not <graphml>"},
+      {"NoGraph", HEAD + KEYS + "</graphml>", 6, 11, "malformed: the document holds no <graph>"},
+      {"EdgeToUnknownNode", inGraph("<node id=\"a\"/><edge source=\"a\" target=\"b\"/>"), 7, 15,
+       "malformed: edge target \"b\" names no node declared before it"},
+      {"EdgeBeforeItsNode", inGraph("<edge source=\"a\" target=\"a\"/><node id=\"a\"/>"), 7, 1,
+       "malformed: edge source \"a\" names no node declared before it"},
+      {"EdgeWithoutTarget", inGraph("<node id=\"a\"/><edge source=\"a\"/>"), 7, 15,
+       "malformed: <edge> without a target"},
+      {"NodeWithoutId", inGraph("<node/>"), 7, 1, "malformed: <node> without an id"},
+      {"DuplicateNodeId", inGraph("<node id=\"n0\"/>\n<node id=\"n0\"/>"), 8, 1,
+       "malformed: node id \"n0\" used twice"},
+      {"DuplicateOtherNodeId", inGraph("<node id=\"x\"/><node id=\"x\"/>"), 7, 15,
+       "malformed: node id \"x\" used twice"},
+      {"DataForUnknownKey", inGraph("<node id=\"a\"><data key=\"zz\">1</data></node>"), 7, 14,
+       "malformed: <data> for the undeclared key \"zz\""},
+      {"DataForKeyOfOtherDomain", inGraph("<node id=\"a\"/><edge source=\"a\" target=\"a\"><data key=\"i\">1</data></edge>"), 7, 43, "malformed: key \"i\" is not for edges"},
+      {"IntThatIsNoInteger", inGraph("<node id=\"a\"><data key=\"i\">1.5</data></node>"), 7, 14,
+       "malformed: value \"1.5\" of key \"i\" is not of type int"},
+      {"IntBeyond32Bits", inGraph("<node id=\"a\"><data key=\"i\">2147483648</data></node>"), 7, 14,
+       "malformed: value \"2147483648\" of key \"i\" is not of type int"},
+      {"LongBeyond64Bits",
+       inGraph("<node id=\"a\"/><edge source=\"a\" target=\"a\"><data key=\"l\">9223372036854775808</data></edge>"), 7, 43, "malformed: value \"9223372036854775808\" of key \"l\" is not of type long"},
+      {"DoubleThatIsText", inGraph("<node id=\"a\"><data key=\"d\">one</data></node>"), 7, 14,
+       "malformed: value \"one\" of key \"d\" is not of type double"},
+      {"EmptyDouble", inGraph("<node id=\"a\"><data key=\"d\"></data></node>"), 7, 14,
+       "malformed: value \"\" of key \"d\" is not of type double"},
+      {"BooleanThatIsYes", inGraph("<node id=\"a\"><data key=\"b\">yes</data></node>"), 7, 14,
+       "malformed: value \"yes\" of key \"b\" is not of type boolean"},
+      {"DefaultOfWrongType",
+       HEAD + "<key id=\"k\" for=\"node\" attr.type=\"int\"><default>x</default></key><graph/></graphml>", 2, 40,
+       "malformed: default \"x\" of key \"k\" is not of type int"},
+      {"UnknownKeyType", HEAD + "<key id=\"k\" for=\"node\" attr.type=\"short\"/><graph/></graphml>", 2, 1,
+       "malformed: key \"k\" type \"short\" is none of boolean, int, long, float, double, string"},
+      {"UnknownKeyDomain", HEAD + "<key id=\"k\" for=\"nodes\"/><graph/></graphml>", 2, 1,
+       "malformed: key \"k\" for \"nodes\", not node, edge, graph, graphml or all"},
+      {"KeyDeclaredTwice", HEAD + "<key id=\"k\"/><key id=\"k\"/><graph/></graphml>", 2, 14,
+       "malformed: key \"k\" declared twice"},
+      {"KeyAfterTheGraph", HEAD + "<graph/><key id=\"k\"/></graphml>", 2, 9,
+       "malformed: <key> after the <graph>; keys come first"},
+      {"Hyperedge", inGraph("<node id=\"a\"/><hyperedge><endpoint node=\"a\"/></hyperedge>"), 7, 15,
+       "unsupported: hyperedges"},
+      {"PortElement", inGraph("<node id=\"a\"><port name=\"p\"/></node>"), 7, 14, "unsupported: ports"},
+      {"PortOfAnEdge", inGraph("<node id=\"a\"/><edge source=\"a\" target=\"a\" sourceport=\"p\"/>"), 7, 15,
+       "unsupported: ports"},
+      {"GraphInsideAnEdge", inGraph("<node id=\"a\"/><edge source=\"a\" target=\"a\"><graph/></edge>"), 7, 43,
+       "unsupported: a <graph> inside an <edge>"},
+      {"SecondTopLevelGraph", HEAD + "<graph/><graph/></graphml>", 2, 9,
+       "unsupported: a second top-level <graph>; a document holds one graph here"},
+      {"Locator", inGraph("<node id=\"a\"><locator xlink:href=\"x.graphml\"/></node>"), 7, 14,
+       "unsupported: <locator> (a graph kept in another document)"},
+      {"BadEdgeDefault", HEAD + "<graph edgedefault=\"mixed\"/></graphml>", 2, 1,
+       "malformed: edgedefault \"mixed\", not directed or undirected"},
+      {"BadDirected", inGraph("<node id=\"a\"/><edge source=\"a\" target=\"a\" directed=\"yes\"/>"), 7, 15,
+       "malformed: directed \"yes\", not true or false"},
+      {"NodeOutsideTheGraph", HEAD + "<node id=\"a\"/></graphml>", 2, 1, "malformed: <node> outside a <graph>"},
+      {"SubgraphOfUnknownParent",
+       HEAD + "<key id=\"m\" for=\"node\" attr.type=\"boolean\" vmr:subgraph=\"2\" vmr:parent=\"1\"/><graph/></graphml>", 2, 1, "malformed: key \"m\": subgraph 2 has the parent 1, which no earlier key declares"},
+      {"UnknownOwnType",
+       HEAD + "<key id=\"k\" for=\"node\" attr.type=\"string\" vmr:type=\"colour\"/><graph/></graphml>", 2, 1,
+       "malformed: key \"k\" names the unknown property type \"colour\""},
+      {"OwnTypeValueThatDoesNotParse",
+       HEAD + "<key id=\"k\" for=\"node\" attr.type=\"string\" vmr:type=\"color\"/><graph>"
+              "<node id=\"a\"><data key=\"k\">(1,2,3,256)</data></node></graph></graphml>", 2, 81, "malformed: value \"(1,2,3,256)\" of key \"k\" is not of type color"},
+  };
+  return table;
+}
+
+void PrintTo(const Refused &c, std::ostream *os) { *os << c.name; }
+
+class GraphMLRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(GraphMLRefused, WithLineColumnAndReason) {
+  const Refused &c = GetParam();
+  std::unique_ptr<vmr::Graph> graph(vmr::newGraph());
+  graphml::ReadFailure failure;
+  ASSERT_FALSE(graphml::readGraphMLBytes(c.document.data(), c.document.size(), graph.get(), failure));
+  EXPECT_EQ(failure.reason, c.reason);
+  EXPECT_EQ(failure.line, c.line);
+  EXPECT_EQ(failure.column, c.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, GraphMLRefused, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Refused> &info) { return info.param.name; });
+
+TEST(GraphMLRefusedGraph, ThatIsNotEmpty) {
+  std::unique_ptr<vmr::Graph> graph(vmr::newGraph());
+  std::vector<vmr::node> added(2);
+  graph->createNodes(2, added);
+  const std::string document = HEAD + "<graph/></graphml>";
+  graphml::ReadFailure failure;
+  ASSERT_FALSE(graphml::readGraphMLBytes(document.data(), document.size(), graph.get(), failure));
+  EXPECT_EQ(failure.reason, "rejected: the graph to fill is not empty (2 nodes, 0 edges)");
+  EXPECT_EQ(graph->numberOfNodes(), 2u);
+}
+
+TEST(GraphMLRefusedFile, ThatDoesNotExist) {
+  std::unique_ptr<vmr::Graph> graph(vmr::newGraph());
+  graphml::ReadFailure failure;
+  ASSERT_FALSE(graphml::readGraphMLFile("/nonexistent/x.graphml", graph.get(), nullptr, failure));
+  EXPECT_EQ(failure.reason, "unreadable: /nonexistent/x.graphml: No such file or directory");
+  EXPECT_EQ(failure.line, 0u);
+}
+
+} // namespace
