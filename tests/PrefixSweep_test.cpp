@@ -2,13 +2,21 @@
 // refuse each one as truncated, without a crash or a leak, and read the whole
 // file. Run over the sample graphs and over a builder-made file that holds
 // every property class, so that each field of the format is cut somewhere.
+//
+// The same files then go through a few thousand seeded byte changes: each
+// changed file must be imported or refused, with no sanitizer report, what
+// an import builds must agree with itself, and each import must end within
+// a bound set by what the changed file announces (see timeBound).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,5 +119,143 @@ TEST_F(PrefixSweep, SampleFiles) {
 }
 
 TEST_F(PrefixSweep, FileWithEveryPropertyClass) { expectOnlyTheWholeFileImports(everyClassFile()); }
+
+// --- seeded byte changes ---
+
+/// One change of a file's bytes.
+struct Mutation {
+  enum Kind { SET_BYTE, FLIP_BIT, U32_ZERO, U32_ALL_ONES, U32_SMALL } kind;
+  std::size_t offset;
+  std::uint32_t operand; // the byte, the bit or the small value
+};
+
+std::string describe(const Mutation &m) {
+  static const char *const names[] = {"byte set to", "bit flipped:", "u32 set to 0",
+                                      "u32 set to 0xFFFFFFFF", "u32 set to"};
+  std::string text = std::string(names[m.kind]);
+  if (m.kind == Mutation::SET_BYTE || m.kind == Mutation::FLIP_BIT || m.kind == Mutation::U32_SMALL)
+    text += " " + std::to_string(m.operand);
+  return text + " at offset " + std::to_string(m.offset);
+}
+
+std::string applied(const std::string &bytes, const Mutation &m) {
+  std::string changed = bytes;
+  const auto putU32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      changed[m.offset + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  switch (m.kind) {
+  case Mutation::SET_BYTE:
+    changed[m.offset] = char(m.operand);
+    break;
+  case Mutation::FLIP_BIT:
+    changed[m.offset] = char(std::uint8_t(changed[m.offset]) ^ (1u << m.operand));
+    break;
+  case Mutation::U32_ZERO:
+    putU32(0);
+    break;
+  case Mutation::U32_ALL_ONES:
+    putU32(0xFFFFFFFFu);
+    break;
+  case Mutation::U32_SMALL:
+    putU32(m.operand);
+    break;
+  }
+  return changed;
+}
+
+/// count changes of a file of size bytes (at least 4), drawn from seed with
+/// a plain modulo so that every standard library draws the same ones.
+std::vector<Mutation> mutations(std::size_t size, unsigned int count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<Mutation> list;
+  for (unsigned int i = 0; i < count; ++i) {
+    Mutation m;
+    m.kind = Mutation::Kind(random() % 5);
+    const bool wide = m.kind >= Mutation::U32_ZERO;
+    m.offset = random() % (wide ? size - 3 : size);
+    m.operand = m.kind == Mutation::SET_BYTE   ? random() % 256
+                : m.kind == Mutation::FLIP_BIT ? random() % 8
+                                               : random() % 17;
+    list.push_back(m);
+  }
+  return list;
+}
+
+std::uint32_t u32At(const std::string &bytes, std::size_t offset) {
+  if (bytes.size() < offset + 4)
+    return 0;
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | std::uint8_t(bytes[offset + i]);
+  return v;
+}
+
+/// How long one import of these bytes may take, from what they announce: a
+/// base for the fixed costs (the plug-in object, the graph, a slow
+/// sanitizer build on a busy machine), plus a budget per element the
+/// header announces, plus the same budget for every element that the
+/// ranges could name: a file of b bytes holds at most b / 8 ranges, each
+/// naming at most max(nodes, edges) elements. The bound only tells a hang
+/// from work; a real import of these small files takes milliseconds.
+std::chrono::duration<double> timeBound(const std::string &bytes) {
+  const double BASE_SECONDS = 5;
+  const double SECONDS_PER_ELEMENT = 1e-6;
+  const double nodes = u32At(bytes, 8), edges = u32At(bytes, 12);
+  const double rangeElements = double(bytes.size() / 8) * std::max(nodes, edges);
+  return std::chrono::duration<double>(BASE_SECONDS +
+                                       SECONDS_PER_ELEMENT * (nodes + edges + rangeElements));
+}
+
+class MutationSweep : public vmrbtest::LoadedImporterTest {
+protected:
+  /// The first change whose import breaks a rule stops the sweep.
+  static void expectEveryChangeEndsCleanly(const std::string &bytes, unsigned int count,
+                                           std::uint32_t seed) {
+    ASSERT_GE(bytes.size(), 4u);
+    for (const Mutation &m : mutations(bytes.size(), count, seed)) {
+      const std::string changed = applied(bytes, m);
+      vmrbfuzz::ImportRun run;
+      run.checkValues = true;
+      const auto start = std::chrono::steady_clock::now();
+      const ImportOutcome outcome = vmrbfuzz::importBytes(changed, &run);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      // A node count past the harness's cap is the host's to refuse; it
+      // never reaches the importer.
+      if (outcome == ImportOutcome::Refused) {
+        ASSERT_FALSE(vmrbfuzz::withinNodeCap(reinterpret_cast<const std::uint8_t *>(changed.data()),
+                                             changed.size()))
+            << describe(m);
+        continue;
+      }
+      ASSERT_TRUE(outcome == ImportOutcome::Imported || outcome == ImportOutcome::Failed)
+          << describe(m) << ": the imported graph disagrees with itself";
+      ASSERT_LE(took.count(), timeBound(changed).count()) << describe(m);
+      if (outcome == ImportOutcome::Failed) {
+        ASSERT_FALSE(run.reason.empty()) << describe(m);
+      }
+    }
+  }
+};
+
+const unsigned int CHANGES_PER_FILE = 1500;
+
+TEST_F(MutationSweep, SampleFiles) {
+  std::vector<std::filesystem::path> samples;
+  for (const auto &entry : std::filesystem::directory_iterator(EXAMPLES))
+    if (entry.path().extension() == ".vmrb")
+      samples.push_back(entry.path());
+  std::sort(samples.begin(), samples.end());
+  ASSERT_FALSE(samples.empty()) << "no sample files in " << EXAMPLES;
+  std::uint32_t seed = 1;
+  for (const auto &sample : samples) {
+    SCOPED_TRACE(sample.string());
+    expectEveryChangeEndsCleanly(readFile(sample), CHANGES_PER_FILE, seed++);
+  }
+}
+
+TEST_F(MutationSweep, FileWithEveryPropertyClass) {
+  expectEveryChangeEndsCleanly(everyClassFile(), CHANGES_PER_FILE, 100);
+}
 
 } // namespace

@@ -540,4 +540,15 @@ TEST(PropertyTypes, Orderings) {
   EXPECT_EQ(order(Color(0, 0, 0, 255), Color(0, 0, 1, 0)), -1);
 }
 
+// A byte of 0x80 or more is negative as a char: a list element must be
+// refused by its unsigned value, not let through as "neither 0 nor 1" only
+// when positive.
+TEST(PropertyTypes, BooleanListRefusesHighBytes) {
+  for (const int high : {0x80, 0xFE, 0xFF}) {
+    SCOPED_TRACE(high);
+    expectBinaryRefused<BooleanVectorType>(bytes({1, 0, 0, 0, high}), {true});
+    expectBinaryRefused<BooleanVectorType>(bytes({3, 0, 0, 0, 1, 0, high}), {});
+  }
+}
+
 } // namespace
