@@ -509,7 +509,7 @@ inline bool roundTrips(const std::uint8_t *data, std::size_t size, std::string *
     why = "the export does not import";
     return false;
   }
-  why = graphDifference(*first, *second);
+  why = vmrbcompare::graphDifference(*first, *second);
   if (!why.empty())
     return false;
   std::string rewritten;
