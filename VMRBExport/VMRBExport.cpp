@@ -91,6 +91,9 @@ public:
   unsigned long long offset() const { return forwarded + (pptr() - pbase()); }
   /// Whether every byte handed on was taken.
   bool healthy() const { return !broken; }
+  /// The bytes the stream surely took: those before the first write it
+  /// refused, or all of them so far.
+  unsigned long long taken() const { return forwarded; }
 
 protected:
   int_type overflow(int_type c) override {
@@ -125,7 +128,14 @@ protected:
     return n;
   }
 
-  int sync() override { return forward() && target.flush() ? 0 : -1; }
+  int sync() override {
+    if (!forward())
+      return -1;
+    if (target.flush())
+      return 0;
+    broken = true;
+    return -1;
+  }
 
 private:
   bool forward() {
@@ -462,8 +472,8 @@ bool VmrbWriter::fail(const std::string &why) {
 bool VmrbWriter::stillWriting(const std::string &what) {
   if (out && buffer.healthy())
     return true;
-  return fail("unwritable: the stream failed at byte " + std::to_string(buffer.offset()) +
-              ", in " + what);
+  return fail("unwritable: the stream failed at byte " + std::to_string(buffer.taken()) +
+              " or later, while writing " + what);
 }
 
 bool VmrbWriter::writeBytes(const char *bytes, std::size_t count, const std::string &what) {
