@@ -7,13 +7,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -24,19 +32,34 @@ namespace {
 
 struct ToolRun {
   int status = -1;  // the exit status; -1 when the tool did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
 
-/// Reads both pipes until the child closes them; polling both keeps a child
-/// that fills one pipe from blocking while we wait on the other.
+/// How the tool's standard streams are set up; by default standard input is
+/// empty (/dev/null) and both outputs are read through pipes.
+struct ToolSetup {
+  std::string stdinFile;     // standard input read from this file
+  bool stdinPiped = false;   // standard input a pipe fed with stdinBytes
+  std::string stdinBytes;
+  std::string stdoutFile;    // standard output written to this file
+  bool stdoutClosed = false; // standard output a pipe nobody reads
+  std::string shell;         // sh commands run before the tool (limits, traps)
+};
+
+/// Reads the open pipes until the child closes them; polling both keeps a
+/// child that fills one pipe from blocking while we wait on the other.
 void drain(int outFd, int errFd, ToolRun &run) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string *sinks[2] = {&run.out, &run.err};
-  int open = 2;
+  int open = (outFd >= 0) + (errFd >= 0);
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0)
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
       break;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0)
         continue;
@@ -53,45 +76,160 @@ void drain(int outFd, int errFd, ToolRun &run) {
   }
 }
 
-/// Runs vmrb with exactly these arguments.
-ToolRun runTool(const std::vector<std::string> &args) {
+/// A running vmrb: started with exactly the arguments given, finished by
+/// wait(), which collects both streams and the exit status.
+class ToolProcess {
+public:
+  ToolProcess(const std::vector<std::string> &args, const ToolSetup &setup = {}) {
+    // A tool that stops reading its input must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || (setup.stdinPiped && pipe(inPipe) != 0))
+      return;
+    // A pipe nobody reads: closed before the tool starts, so that its first
+    // write already finds no reader.
+    if (setup.stdoutClosed) {
+      close(outPipe[0]);
+      outPipe[0] = -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (setup.stdinPiped)
+      posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+    else
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                       setup.stdinFile.empty() ? "/dev/null" : setup.stdinFile.c_str(),
+                                       O_RDONLY, 0);
+    if (setup.stdoutFile.empty())
+      posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    else
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, setup.stdoutFile.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]})
+      if (fd >= 0)
+        posix_spawn_file_actions_addclose(&actions, fd);
+
+    std::vector<std::string> argStrings;
+    if (!setup.shell.empty())
+      argStrings = {"/bin/sh", "-c", setup.shell + "\nexec \"$@\"", "sh"};
+    argStrings.push_back(VMRB_TOOL);
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &arg : argStrings)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+      child = -1;
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (setup.stdinPiped) {
+      close(inPipe[0]);
+      feeder = std::thread([fd = inPipe[1], bytes = setup.stdinBytes] {
+        for (std::size_t at = 0; at < bytes.size();) {
+          const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+          if (n <= 0)
+            break;
+          at += static_cast<std::size_t>(n);
+        }
+        close(fd);
+      });
+    }
+    outFd = outPipe[0];
+    errFd = errPipe[0];
+    if (!setup.stdoutFile.empty()) {
+      close(outFd);
+      outFd = -1;
+    }
+  }
+  ~ToolProcess() { wait(); }
+  ToolProcess(const ToolProcess &) = delete;
+  ToolProcess &operator=(const ToolProcess &) = delete;
+
+  pid_t pid() const { return child; }
+
+  ToolRun wait() {
+    if (!waited) {
+      waited = true;
+      drain(outFd, errFd, run);
+      if (feeder.joinable())
+        feeder.join();
+      int wstatus = 0;
+      if (child > 0 && waitpid(child, &wstatus, 0) == child) {
+        if (WIFEXITED(wstatus))
+          run.status = WEXITSTATUS(wstatus);
+        if (WIFSIGNALED(wstatus))
+          run.signal = WTERMSIG(wstatus);
+      }
+    }
+    return run;
+  }
+
+private:
+  pid_t child = -1;
+  int outFd = -1;
+  int errFd = -1;
+  std::thread feeder;
+  bool waited = false;
   ToolRun run;
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
-    return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
+};
 
-  std::vector<std::string> argStrings{VMRB_TOOL};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &arg : argStrings)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
+/// Runs vmrb with exactly these arguments.
+ToolRun runTool(const std::vector<std::string> &args, const ToolSetup &setup = {}) {
+  return ToolProcess(args, setup).wait();
+}
 
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, VMRB_TOOL, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  drain(outPipe[0], errPipe[0], run);
-  if (spawned != 0)
-    return run;
-  int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
-    run.status = WEXITSTATUS(wstatus);
-  return run;
+std::vector<std::string> withPlugins(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--plugin-dir", VMRB_PLUGIN_DIR});
+  return args;
 }
 
 /// Runs vmrb on the plug-ins of this build.
-ToolRun vmrb(std::vector<std::string> args) {
-  args.insert(args.begin(), {"--plugin-dir", VMRB_PLUGIN_DIR});
-  return runTool(args);
+ToolRun vmrb(const std::vector<std::string> &args, const ToolSetup &setup = {}) {
+  return runTool(withPlugins(args), setup);
 }
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A folder of its own, removed with what it holds when the object goes.
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = tempFilePath("-folder.XXXXXX");
+    if (mkdtemp(&pattern[0]) != nullptr)
+      path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) {
+      std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+      std::filesystem::remove_all(path_, ec);
+    }
+  }
+  TempFolder(const TempFolder &) = delete;
+  TempFolder &operator=(const TempFolder &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  /// The names the folder holds, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(path_, ec))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+private:
+  std::string path_;
+};
 
 // A small graph that touches every part of the document: two subgraphs
 // created in an order other than their ids (5, then 3 inside 5), elements
@@ -192,7 +330,7 @@ TEST_F(VmrbTool, BitmapDirIsUsedExactlyAsGivenBeforeOrAfterTheCommand) {
 TEST_F(VmrbTool, CheckSaysOkWithTheCounts) {
   const ToolRun run = vmrb({"check", small.path()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "OK: 4 nodes, 3 edges, 2 subgraphs, 3 properties\n");
+  EXPECT_EQ(run.out, small.path() + ": OK: 4 nodes, 3 edges, 2 subgraphs, 3 properties\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -241,12 +379,15 @@ TEST(VmrbToolHierarchy, InfoIndentationStopsGrowingOnADeepChain) {
   EXPECT_NE(run.out.find("\n" + std::string(2 + 2 * 16, ' ') + "#16: 1 node"), std::string::npos);
 }
 
-// Every command that reads a file fails the same way, with nothing on
-// standard output: no half-printed graph.
+// Every command that reads a file fails the same way, with one line naming
+// the file and saying why once: info and dump on standard error with nothing
+// on standard output (no half-printed graph), check as its verdict on
+// standard output.
 TEST_F(VmrbTool, UnreadableFilesFailWithOneLineAndStatusOne) {
-  TempFile badHeader, truncated, wrongExtension(".txt");
-  ASSERT_TRUE(writeFile(badHeader.path(),
+  TempFile badVersion, badMagic, truncated, wrongExtension(".txt");
+  ASSERT_TRUE(writeFile(badVersion.path(),
                         VmrbBuilder().header(0, 0, VMRB_MAGIC, 1, 1).subGraphCount(0).data()));
+  ASSERT_TRUE(writeFile(badMagic.path(), VmrbBuilder().header(0, 0, 0x12345678).data()));
   ASSERT_TRUE(writeFile(truncated.path(), VmrbBuilder().header(2, 2).edges({{0, 1}}).data()));
   ASSERT_TRUE(writeFile(wrongExtension.path(), smallGraph()));
   const std::string folder = std::filesystem::path(small.path()).parent_path().string();
@@ -262,20 +403,427 @@ TEST_F(VmrbTool, UnreadableFilesFailWithOneLineAndStatusOne) {
       {"directory", folder, folder + ": Is a directory\n"},
       {"extension no plug-in reads", wrongExtension.path(),
        wrongExtension.path() + ": no import plug-in reads '.txt' files\n"},
-      {"incompatible header", badHeader.path(),
-       badHeader.path() + ": file is not compatible (byte 4: incompatible: version 1.1, not 1.0)\n"},
+      {"other version", badVersion.path(),
+       badVersion.path() + ": byte 4: incompatible: version 1.1, not 1.0\n"},
+      {"other magic number", badMagic.path(),
+       badMagic.path() + ": byte 0: incompatible: not a VMRB file (magic number)\n"},
       {"file ends inside an edge", truncated.path(),
        truncated.path() + ": byte 24: truncated: file ends inside edge 1 of 2\n"},
   };
-  const std::vector<std::vector<std::string>> commands = {{"info"}, {"dump", "--json"}, {"check"}};
   for (const Case &c : cases) {
-    for (std::vector<std::string> command : commands) {
+    for (std::vector<std::string> command :
+         std::vector<std::vector<std::string>>{{"info"}, {"dump", "--json"}}) {
       command.push_back(c.path);
       const ToolRun run = vmrb(command);
       EXPECT_EQ(run.status, 1) << c.defect << " / " << command[0];
       EXPECT_EQ(run.out, "") << c.defect << " / " << command[0];
       EXPECT_EQ(run.err, c.line) << c.defect << " / " << command[0];
     }
+    const ToolRun check = vmrb({"check", c.path});
+    EXPECT_EQ(check.status, 1) << c.defect;
+    EXPECT_EQ(check.out, c.line) << c.defect;
+    EXPECT_EQ(check.err, "") << c.defect;
+  }
+}
+
+// check reads every file it is given and says one line about each, in the
+// order given; one bad file makes the status 1 but stops nothing.
+TEST_F(VmrbTool, CheckGivesOneVerdictPerFile) {
+  TempFile truncated;
+  ASSERT_TRUE(writeFile(truncated.path(), VmrbBuilder().header(2, 2).edges({{0, 1}}).data()));
+  const std::string missing = tempFilePath();
+  const ToolRun run = vmrb({"check", small.path(), truncated.path(), missing, small.path()});
+  EXPECT_EQ(run.status, 1);
+  const std::string ok = small.path() + ": OK: 4 nodes, 3 edges, 2 subgraphs, 3 properties\n";
+  EXPECT_EQ(run.out, ok + truncated.path() + ": byte 24: truncated: file ends inside edge 1 of 2\n" +
+                         missing + ": No such file or directory\n" + ok);
+  EXPECT_EQ(run.err, "");
+
+  const ToolRun good = vmrb({"check", small.path(), small.path()});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out, ok + ok);
+}
+
+// "-" is standard input, whether it is a pipe or a redirected file; a name
+// without an extension, or "-", is read as --from says, by default as VMRB.
+// Messages name the input as the user knows it.
+TEST_F(VmrbTool, StandardInputAndStreamsAreRead) {
+  TempFolder folder;
+  const std::string noExtension = folder.file("graph");
+  ASSERT_TRUE(writeFile(noExtension, smallGraph()));
+  const std::string counts = ": OK: 4 nodes, 3 edges, 2 subgraphs, 3 properties\n";
+  const std::string truncated = VmrbBuilder().header(2, 2).edges({{0, 1}}).data();
+
+  ToolSetup piped;
+  piped.stdinPiped = true;
+  piped.stdinBytes = smallGraph();
+  ToolSetup redirected;
+  redirected.stdinFile = small.path();
+  ToolSetup pipedTruncated;
+  pipedTruncated.stdinPiped = true;
+  pipedTruncated.stdinBytes = truncated;
+
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    ToolSetup setup;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a pipe", {"check", "-"}, piped, 0, "standard input" + counts},
+      {"a pipe read as vmrb", {"check", "--from", "vmrb", "-"}, piped, 0, "standard input" + counts},
+      {"a redirected file", {"check", "-"}, redirected, 0, "standard input" + counts},
+      {"nothing", {"check", "-"}, {}, 1,
+       "standard input: byte 0: truncated: file ends inside the header\n"},
+      {"a truncated pipe", {"check", "-"}, pipedTruncated, 1,
+       "standard input: byte 24: truncated: file ends inside edge 1 of 2\n"},
+      {"a pipe as an unknown format", {"check", "--from", "txt", "-"}, piped, 1,
+       "standard input: no import plug-in reads '.txt' files\n"},
+      {"a name without an extension", {"check", noExtension}, {}, 0, noExtension + counts},
+      {"--from overrides the extension", {"check", "--from", "txt", small.path()}, {}, 1,
+       small.path() + ": no import plug-in reads '.txt' files\n"},
+      {"a character device", {"check", "/dev/null"}, {}, 1,
+       "/dev/null: byte 0: truncated: file ends inside the header\n"},
+  };
+  for (const Case &c : cases) {
+    const ToolRun run = vmrb(c.args, c.setup);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+  }
+
+  const ToolRun dump = vmrb({"dump", "--json", "-"}, piped);
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_EQ(dump.out, vmrb({"dump", "--json", small.path()}).out);
+  const ToolRun info = vmrb({"info", "-"}, piped);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out.rfind("standard input: 4 nodes, 3 edges", 0), 0u) << info.out;
+}
+
+// A FIFO is read as a stream; opening one nobody writes to does not hang:
+// it reads as an empty file.
+TEST_F(VmrbTool, AFifoIsReadAsAStreamAndNeverHangs) {
+  TempFolder folder;
+  const std::string fifo = folder.file("graph.vmrb");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const ToolRun unwritten = vmrb({"check", fifo});
+  EXPECT_EQ(unwritten.status, 1);
+  EXPECT_EQ(unwritten.out, fifo + ": byte 0: truncated: file ends inside the header\n");
+
+  // A writer that comes after the tool has opened the FIFO: the tool waits
+  // for the data rather than taking the FIFO for empty.
+  ToolProcess tool(withPlugins({"check", fifo}));
+  std::thread writer([&fifo] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0)
+      return;
+    const std::string bytes = smallGraph();
+    for (std::size_t at = 0; at < bytes.size(); at += 7) {  // in small pieces
+      if (write(fd, bytes.data() + at, std::min<std::size_t>(7, bytes.size() - at)) < 0)
+        break;
+    }
+    close(fd);
+  });
+  const ToolRun written = tool.wait();
+  writer.join();
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, fifo + ": OK: 4 nodes, 3 edges, 2 subgraphs, 3 properties\n");
+}
+
+// Output goes out as it is made; when it cannot be written the tool says so
+// once and fails, and a reader that went away ends it quietly.
+TEST_F(VmrbTool, WriteFailuresAreSaidOnceAndFail) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", small.path()}, {"dump", "--json", small.path()}, {"check", small.path()}, {"plugins"}};
+  for (const std::vector<std::string> &command : commands) {
+    ToolSetup full;
+    full.stdoutFile = "/dev/full";
+    const ToolRun run = vmrb(command, full);
+    EXPECT_EQ(run.status, 1) << command[0];
+    EXPECT_EQ(run.err, "standard output: cannot write: No space left on device\n") << command[0];
+
+    ToolSetup closed;
+    closed.stdoutClosed = true;
+    const ToolRun gone = vmrb(command, closed);
+    EXPECT_EQ(gone.status, 1) << command[0];
+    EXPECT_EQ(gone.signal, 0) << command[0];
+    EXPECT_EQ(gone.err, "") << command[0];
+  }
+}
+
+// convert writes OUT with the exporter for its extension; a file read back
+// from it is the graph that was read.
+class VmrbToolConvert : public ::testing::Test {
+protected:
+  static std::string dumpOf(const std::string &path) { return vmrb({"dump", "--json", path}).out; }
+  static mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+  }
+  TempFolder folder;
+};
+
+TEST_F(VmrbToolConvert, EverySampleReadsBackAsItWasRead) {
+  unsigned int samples = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(VMRB_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".vmrb")
+      continue;
+    ++samples;
+    const std::string in = entry.path().string();
+    const std::string out = folder.file(entry.path().filename().string());
+    const ToolRun run = vmrb({"convert", in, out});
+    ASSERT_EQ(run.status, 0) << in << ": " << run.err;
+    EXPECT_EQ(run.out, "") << in;
+    EXPECT_EQ(run.err, "") << in;
+    const std::string original = dumpOf(in);
+    ASSERT_FALSE(original.empty()) << in;
+    EXPECT_EQ(dumpOf(out), original) << in;
+    struct stat info;
+    ASSERT_EQ(stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~currentUmask()) << in;
+  }
+  EXPECT_GT(samples, 0u);
+  // Nothing but the outputs: no temporary file stayed behind.
+  EXPECT_EQ(folder.names().size(), samples);
+}
+
+TEST_F(VmrbToolConvert, StandardInputAndOutputAreStreams) {
+  TempFile small;
+  ASSERT_TRUE(writeFile(small.path(), smallGraph()));
+  const std::string file = folder.file("small.vmrb");
+  ASSERT_EQ(vmrb({"convert", small.path(), file}).status, 0);
+  const std::string written = readFile(file);
+  ASSERT_FALSE(written.empty());
+
+  ToolSetup piped;
+  piped.stdinPiped = true;
+  piped.stdinBytes = smallGraph();
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    ToolSetup setup;
+  };
+  const Case cases[] = {
+      {"to standard output, as vmrb by default", {"convert", small.path(), "-"}, {}},
+      {"to standard output, as asked", {"convert", "--to", "vmrb", small.path(), "-"}, {}},
+      {"from standard input", {"convert", "-", "-"}, piped},
+      {"from standard input, as asked", {"convert", "--from", "vmrb", "-", "-"}, piped},
+  };
+  for (const Case &c : cases) {
+    const ToolRun run = vmrb(c.args, c.setup);
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(run.out, written) << c.what;
+  }
+
+  const std::string noExtension = folder.file("copy");
+  ASSERT_EQ(vmrb({"convert", small.path(), noExtension}).status, 0);
+  EXPECT_EQ(readFile(noExtension), written);
+}
+
+// Whatever fails, an OUT that existed keeps its bytes and no temporary file
+// is left beside it.
+TEST_F(VmrbToolConvert, AFailureLeavesTheOutputAsItWas) {
+  TempFile small, truncated;
+  ASSERT_TRUE(writeFile(small.path(), smallGraph()));
+  ASSERT_TRUE(writeFile(truncated.path(), VmrbBuilder().header(2, 2).edges({{0, 1}}).data()));
+  const std::string out = folder.file("out.vmrb");
+  const std::string text = folder.file("out.txt");
+  const std::string missing = tempFilePath();
+  const std::string before = "the bytes that were there";
+
+  struct Case {
+    const char *defect;
+    std::vector<std::string> args;
+    std::string shell;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"an extension no plug-in writes", {"convert", small.path(), text}, "",
+       text + ": no export plug-in writes '.txt' files\n"},
+      {"a format no plug-in writes", {"convert", "--to", "txt", small.path(), out}, "",
+       out + ": no export plug-in writes '.txt' files\n"},
+      {"an input that is not there", {"convert", missing, out}, "",
+       missing + ": No such file or directory\n"},
+      {"an input that cannot be read", {"convert", truncated.path(), out}, "",
+       truncated.path() + ": byte 24: truncated: file ends inside edge 1 of 2\n"},
+      {"an input no plug-in reads", {"convert", "--from", "txt", small.path(), out}, "",
+       small.path() + ": no import plug-in reads '.txt' files\n"},
+      // Files may grow to 512 bytes: the temporary file cannot be written whole.
+      {"a write that fails", {"convert", VMRB_EXAMPLES_DIR "/lesmis.vmrb", out},
+       "ulimit -f 1 && trap '' XFSZ", out + ": cannot write: File too large\n"},
+  };
+  for (const Case &c : cases) {
+    for (const std::string &target : {out, text})
+      ASSERT_TRUE(writeFile(target, before));
+    ToolSetup setup;
+    setup.shell = c.shell;
+    const ToolRun run = vmrb(c.args, setup);
+    EXPECT_EQ(run.status, 1) << c.defect;
+    EXPECT_EQ(run.out, "") << c.defect;
+    EXPECT_EQ(run.err, c.line) << c.defect;
+    EXPECT_EQ(readFile(out), before) << c.defect;
+    EXPECT_EQ(readFile(text), before) << c.defect;
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"out.txt", "out.vmrb"})) << c.defect;
+  }
+}
+
+// What can be known before the import is checked first: an output that
+// cannot be made fails at once, naming the output.
+TEST_F(VmrbToolConvert, AnOutputThatCannotBeMadeFailsBeforeTheImport) {
+  const std::string plainFile = folder.file("plain");
+  ASSERT_TRUE(writeFile(plainFile, "x"));
+  const std::string gone = folder.file("gone");
+  const std::string sub = folder.file("sub");
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  struct Case {
+    const char *defect;
+    std::string out;
+    std::string line;
+  };
+  std::vector<Case> cases = {
+      {"a folder that does not exist", gone + "/out.vmrb",
+       gone + "/out.vmrb: cannot create a file in " + gone + ": No such file or directory\n"},
+      {"a folder that is a file", plainFile + "/out.vmrb",
+       plainFile + "/out.vmrb: Not a directory\n"},
+      {"a folder as the output", sub, sub + ": Is a directory\n"},
+  };
+  // Permissions do not hold for the superuser.
+  const std::string locked = folder.file("locked");
+  if (geteuid() != 0 && mkdir(locked.c_str(), 0500) == 0)
+    cases.push_back({"a folder that refuses new files", locked + "/out.vmrb",
+                     locked + "/out.vmrb: cannot create a file in " + locked +
+                         ": Permission denied\n"});
+  // The input would be read from standard input, which never ends here.
+  ToolSetup endless;
+  endless.stdinFile = "/dev/zero";
+  for (const Case &c : cases) {
+    const ToolRun run = vmrb({"convert", "-", c.out}, endless);
+    EXPECT_EQ(run.status, 1) << c.defect;
+    EXPECT_EQ(run.err, c.line) << c.defect;
+  }
+}
+
+// Ctrl-C makes the reporter's progress() answer false: the import stops
+// where it is, the tool says where, and exits with 130.
+class VmrbToolInterrupt : public ::testing::Test {
+protected:
+  // Many small subgraphs: an import that asks for progress after each one
+  // and takes a while, from a file of a few megabytes.
+  static void SetUpTestSuite() {
+    const unsigned int count = 100000;
+    VmrbBuilder file;
+    file.header(10, 0).subGraphCount(count);
+    for (unsigned int id = 1; id <= count; ++id)
+      file.subgraph(id, 0, {{0, 9}}, {});
+    file.propertyCount(0);
+    for (unsigned int id = 0; id <= count; ++id)
+      file.attributes(id, "");
+    bytes = new std::string(file.data());
+  }
+  static void TearDownTestSuite() {
+    delete bytes;
+    bytes = nullptr;
+  }
+
+  /// Waits until the tool has the file open, which it does only once its
+  /// Ctrl-C handling is in place, then presses Ctrl-C.
+  static void interruptOnceOpen(const ToolProcess &tool, const std::string &path) {
+    const std::string wanted = std::filesystem::canonical(path).string();
+    const std::string fds = "/proc/" + std::to_string(tool.pid()) + "/fd";
+    for (int attempt = 0; attempt < 60000; ++attempt) {
+      std::error_code ec;
+      for (const auto &entry : std::filesystem::directory_iterator(fds, ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError).string() == wanted) {
+          kill(tool.pid(), SIGINT);
+          return;
+        }
+      }
+      usleep(1000);
+    }
+    kill(tool.pid(), SIGINT);
+  }
+
+  /// The offset the stop line names, or -1 when the line is not one.
+  static long long stoppedAt(const std::string &line, const std::string &path) {
+    const std::string head = path + ": byte ";
+    const std::string tail = ": interrupted\n";
+    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+      return -1;
+    return std::stoll(line.substr(head.size(), line.size() - head.size() - tail.size()));
+  }
+
+  static std::string *bytes;
+  TempFolder folder;
+};
+
+std::string *VmrbToolInterrupt::bytes = nullptr;
+
+TEST_F(VmrbToolInterrupt, CtrlCStopsTheImportWhereItIs) {
+  const std::string path = folder.file("many.vmrb");
+  ASSERT_TRUE(writeFile(path, *bytes));
+  ToolProcess tool(withPlugins({"check", path}));
+  interruptOnceOpen(tool, path);
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_EQ(run.out, "");
+  const long long offset = stoppedAt(run.err, path);
+  EXPECT_GE(offset, 0) << run.err;
+  EXPECT_LT(offset, static_cast<long long>(bytes->size())) << run.err;
+}
+
+TEST_F(VmrbToolInterrupt, CtrlCDuringAConversionLeavesNoFile) {
+  const std::string path = folder.file("many.vmrb");
+  ASSERT_TRUE(writeFile(path, *bytes));
+  const std::string out = folder.file("out.vmrb");
+  ToolProcess tool(withPlugins({"convert", path, out}));
+  interruptOnceOpen(tool, path);
+  const ToolRun run = tool.wait();
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_GE(stoppedAt(run.err, path), 0) << run.err;
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"many.vmrb"});
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VMRB_TOOL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VMRB_TOOL_UNDER_ASAN 1
+#endif
+#endif
+
+// A graph that does not fit (a thousand subgraphs, each with every one of a
+// million nodes) fails like a bad file: one line, status 1, no abort. The
+// sanitizers reserve far more address space than a limit leaves.
+TEST(VmrbToolMemory, AGraphThatDoesNotFitFailsWithOneLine) {
+#ifdef VMRB_TOOL_UNDER_ASAN
+  GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
+#endif
+  const unsigned int nodes = 1000000, subgraphs = 1000;
+  VmrbBuilder file;
+  file.header(nodes, 0).subGraphCount(subgraphs);
+  for (unsigned int id = 1; id <= subgraphs; ++id)
+    file.subgraph(id, 0, {{0, nodes - 1}}, {});
+  file.propertyCount(0);
+  for (unsigned int id = 0; id <= subgraphs; ++id)
+    file.attributes(id, "");
+  TempFile path;
+  ASSERT_TRUE(file.writeTo(path.path()));
+  ToolSetup limited;
+  limited.shell = "ulimit -v 400000";  // KiB
+  for (const char *command : {"info", "check"}) {
+    const ToolRun run = vmrb({command, path.path()}, limited);
+    EXPECT_EQ(run.status, 1) << command << ": " << run.err;
+    EXPECT_EQ(run.signal, 0) << command;
+    const std::string &line = std::string(command) == "check" ? run.out : run.err;
+    EXPECT_EQ(line.rfind(path.path() + ": byte ", 0), 0u) << command << ": " << line;
+    EXPECT_NE(line.find(": out of memory"), std::string::npos) << command << ": " << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << command << ": " << line;
+    EXPECT_EQ((std::string(command) == "check" ? run.err : run.out), "") << command;
   }
 }
 
@@ -284,14 +832,14 @@ TEST_F(VmrbTool, AMissingPluginFolderIsNamedAndNothingReadsTheFile) {
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.err,
             "vmrb: warning: cannot read the plug-in folder /nonexistent-plugins: No such file or "
-            "directory\n" +
-                small.path() + ": no import plug-in reads '.vmrb' files\n");
+            "directory\n");
+  EXPECT_EQ(check.out, small.path() + ": no import plug-in reads '.vmrb' files\n");
   const ToolRun plugins = runTool({"--plugin-dir", "/nonexistent-plugins", "plugins"});
   EXPECT_EQ(plugins.status, 1);
   EXPECT_EQ(plugins.out, "no plug-ins registered\n");
 }
 
-TEST(VmrbToolPlugins, ListsTheImporterWithItsMetadata) {
+TEST(VmrbToolPlugins, ListsTheImporterAndTheExporterWithTheirMetadata) {
   const ToolRun run = vmrb({"plugins"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -305,6 +853,10 @@ TEST(VmrbToolPlugins, ListsTheImporterWithItsMetadata) {
       "  extensions: vmrb\n",
       "  icon:       :/vmrb/vmrb_icon.png (2818 bytes)\n",
       "  parameter:  file::filename (string, mandatory)\n",
+      "VMRB Export (libVMRBExportImport.so)\n"
+      "  category:   Export\n",
+      "  info:       Writes a graph in Vemra binary format\n"
+      "  extensions: vmrb\n",
   };
   for (const std::string &line : expectedLines)
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "in:\n" << run.out;
@@ -319,7 +871,8 @@ TEST(VmrbToolUsage, HelpOnEveryCommand) {
       {{"--help"}, "Usage: vmrb [OPTIONS] SUBCOMMAND"},
       {{"info", "--help"}, "Usage: vmrb info [OPTIONS] [FILE]"},
       {{"dump", "-h"}, "Usage: vmrb dump [OPTIONS] FILE"},
-      {{"check", "--help"}, "Usage: vmrb check [OPTIONS] FILE"},
+      {{"check", "--help"}, "Usage: vmrb check [OPTIONS] FILE..."},
+      {{"convert", "--help"}, "Usage: vmrb convert [OPTIONS] IN OUT"},
       {{"plugins", "--help"}, "Usage: vmrb plugins [OPTIONS]"},
   };
   for (const Case &c : cases) {
@@ -342,9 +895,16 @@ TEST(VmrbToolUsage, UsageErrorsExitWithTwo) {
       {"unknown command", {"frob"}, "vmrb: unknown command 'frob'\n"},
       {"dump without a format", {"dump", "x.vmrb"}, "vmrb: --json is required\n"},
       {"check without a file", {"check"}, "vmrb: FILE is required\n"},
-      {"two files", {"info", "a.vmrb", "b.vmrb"}, "not expected: b.vmrb\n"},
-      {"unknown option", {"check", "--fast", "a.vmrb"}, "not expected: --fast\n"},
+      {"two files", {"info", "a.vmrb", "b.vmrb"}, "vmrb: unexpected argument 'b.vmrb'\n"},
+      {"unknown option", {"check", "--fast", "a.vmrb"}, "vmrb: unknown option '--fast'\n"},
+      {"unknown option before the command", {"--fast", "check", "a.vmrb"},
+       "vmrb: unknown option '--fast'\n"},
       {"option without its value", {"plugins", "--plugin-dir"}, "--plugin-dir"},
+      {"convert without its output", {"convert", "a.vmrb"}, "vmrb: OUT is required\n"},
+      {"three files to convert", {"convert", "a.vmrb", "b.vmrb", "c.vmrb"},
+       "vmrb: unexpected argument 'c.vmrb'\n"},
+      {"--to on another command", {"check", "--to", "vmrb", "a.vmrb"},
+       "vmrb: unknown option '--to'\n"},
   };
   for (const Case &c : cases) {
     const ToolRun run = runTool(c.args);
@@ -352,6 +912,13 @@ TEST(VmrbToolUsage, UsageErrorsExitWithTwo) {
     EXPECT_EQ(run.out, "") << c.defect;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.defect << ": " << run.err;
   }
+}
+
+TEST(VmrbToolUsage, VersionNamesTheProjectRelease) {
+  const ToolRun run = runTool({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "vmrb 1.0\n");
+  EXPECT_EQ(run.err, "");
 }
 
 // The samples are what a new user runs first; they are found by default and
@@ -373,7 +940,7 @@ TEST(VmrbToolSamples, EverySampleChecksOkAndDumpsValidJson) {
     const std::string path = entry.path().string();
     const ToolRun check = vmrb({"check", path});
     EXPECT_EQ(check.status, 0) << path << ": " << check.err;
-    EXPECT_EQ(check.out.rfind("OK: ", 0), 0u) << path;
+    EXPECT_EQ(check.out.rfind(path + ": OK: ", 0), 0u) << path;
     const ToolRun dump = vmrb({"dump", "--json", path});
     EXPECT_EQ(dump.status, 0) << path;
     EXPECT_FALSE(nlohmann::json::parse(dump.out, nullptr, false).is_discarded()) << path;

@@ -1,16 +1,12 @@
 #include "Importer.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
-#include <sstream>
 
+#include "CapturedErrors.h"
 #include "DataSet.h"
 #include "ImportModule.h"
-#include "Log.h"
+#include "InputFile.h"
 #include "PluginContext.h"
 #include "PluginLister.h"
 #include "TerminalProgress.h"
@@ -19,103 +15,89 @@ namespace vmr {
 
 namespace {
 
-// Where the importer leaves the place and cause of a failure.
+// What the importer leaves in the run's data set.
 const char *const FAILURE_OFFSET_KEY = "import::error::offset";
 const char *const FAILURE_REASON_KEY = "import::error::reason";
+const char *const END_OFFSET_KEY = "import::end::offset";
+const char *const NOTES_KEY = "import::notes";
 
-/// The extension after the last dot of the file name, without the dot; empty
-/// when the name has none (a leading dot only marks a hidden file).
-std::string extensionOf(const std::string &path) {
-  const std::string::size_type slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string::size_type dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0)
-    return "";
-  return name.substr(dot + 1);
-}
+const char *const DEFAULT_EXTENSION = "vmrb";
 
-/// Why the file cannot be handed to an importer, or "" when it can.
-std::string unreadableReason(const std::string &path, unsigned long long &size) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0)
-    return path + ": " + std::strerror(errno);
-  if (S_ISDIR(info.st_mode))
-    return path + ": " + std::strerror(EISDIR);
-  size = static_cast<unsigned long long>(info.st_size);
-  return "";
-}
-
-std::string unknownExtensionReason(const std::string &path, const std::string &extension) {
-  if (extension.empty())
-    return path + ": no import plug-in reads files without an extension";
-  return path + ": no import plug-in reads '." + extension + "' files";
-}
-
-/// The one line that says why the import failed. The message the importer
-/// reported comes first, in its own words; the record of where it stopped
-/// follows in parentheses, or stands alone for the failures it reports
-/// silently.
-std::string failureLine(const std::string &path, const DataSet &run, const std::string &reported) {
-  std::int64_t offset = 0;
-  std::string reason;
-  const bool recorded = run.get(FAILURE_OFFSET_KEY, offset) && run.get(FAILURE_REASON_KEY, reason);
-  const std::string where = recorded ? "byte " + std::to_string(offset) + ": " + reason : "";
-  if (reported.empty())
-    return path + ": " + (recorded ? where : "could not be read");
-  const bool namesPath = reported.compare(0, path.size() + 2, path + ": ") == 0;
-  std::string line = namesPath ? reported : path + ": " + reported;
-  if (recorded)
-    line += " (" + where + ")";
-  return line;
-}
-
-/// The error stream's text without the line of the reported failure.
-std::string withoutLine(const std::string &text, const std::string &line) {
-  if (line.empty())
+/// text with every occurrence of the path the importer was given replaced
+/// by the name the user knows, so that a copied stream is not shown as
+/// "/proc/self/fd/N".
+std::string asGiven(std::string text, const InputFile &input) {
+  const std::string &internal = input.path();
+  const std::string shown = input.shownName();
+  if (internal == shown || internal.empty())
     return text;
-  std::istringstream lines(text);
-  std::string kept, current;
-  while (std::getline(lines, current))
-    if (current != line)
-      kept += current + "\n";
-  return kept;
+  for (std::string::size_type at = text.find(internal); at != std::string::npos;
+       at = text.find(internal, at + shown.size()))
+    text.replace(at, internal.size(), shown);
+  return text;
 }
 
-/// Sends the host's error stream to a buffer while alive.
-class CapturedErrors {
-public:
-  CapturedErrors() { setErrorStream(&buffer); }
-  ~CapturedErrors() { setErrorStream(nullptr); }
-  CapturedErrors(const CapturedErrors &) = delete;
-  CapturedErrors &operator=(const CapturedErrors &) = delete;
-  std::string text() const { return buffer.str(); }
+/// The record of where the import stopped, "byte N: " (empty when absent).
+std::string stopOffset(const DataSet &run) {
+  std::int64_t offset = 0;
+  return run.get(FAILURE_OFFSET_KEY, offset) ? "byte " + std::to_string(offset) + ": " : "";
+}
 
-private:
-  std::ostringstream buffer;
-};
+/// The one line that says why the import failed. The importer's record of
+/// where and why it stopped is the precise statement; the message it
+/// reported besides (a summary such as "file is not compatible") only stands
+/// in when there is no record.
+std::string failureLine(const InputFile &input, const DataSet &run, const std::string &reported) {
+  const std::string name = input.shownName();
+  std::string reason;
+  if (run.get(FAILURE_REASON_KEY, reason))
+    return name + ": " + stopOffset(run) + asGiven(reason, input);
+  if (reported.empty())
+    return name + ": could not be read";
+  const std::string message = asGiven(reported, input);
+  const bool namesInput = message.compare(0, name.size() + 2, name + ": ") == 0;
+  return namesInput ? message : name + ": " + message;
+}
+
+void readRunRecords(const DataSet &run, const InputFile &input, ImportResult &result) {
+  std::int64_t end = 0;
+  if (run.get(END_OFFSET_KEY, end) && end >= 0) {
+    result.endKnown = true;
+    result.endOffset = static_cast<unsigned long long>(end);
+  }
+  std::vector<std::string> notes;
+  if (run.get(NOTES_KEY, notes))
+    for (const std::string &note : notes)
+      result.notes.push_back(asGiven(note, input));
+}
 
 } // namespace
 
-ImportResult importFile(const std::string &path, TerminalProgress &progress) {
+std::string importExtension(const std::string &name, const std::string &asked) {
+  if (!asked.empty())
+    return asked;
+  const std::string own = inputExtension(name);
+  return own.empty() ? DEFAULT_EXTENSION : own;
+}
+
+ImportResult importFile(const InputFile &input, const std::string &extension,
+                        TerminalProgress &progress) {
   ImportResult result;
-  result.failure = unreadableReason(path, result.fileBytes);
-  if (!result.failure.empty())
-    return result;
-  const std::string extension = extensionOf(path);
-  const std::string pluginName = extension.empty() ? "" : PluginLister::pluginForExtension(extension);
+  result.fileBytes = input.size();
+  const std::string pluginName = PluginLister::importPluginForExtension(extension);
   if (pluginName.empty()) {
-    result.failure = unknownExtensionReason(path, extension);
+    result.failure = input.shownName() + ": no import plug-in reads '." + extension + "' files";
     return result;
   }
 
   std::unique_ptr<Graph> graph(newGraph());
   DataSet run;
-  run.set("file::filename", path);
+  run.set("file::filename", input.path());
   AlgorithmContext context(graph.get(), &run, &progress);
   std::unique_ptr<Plugin> plugin(PluginLister::createPlugin(pluginName, &context));
   ImportModule *importer = dynamic_cast<ImportModule *>(plugin.get());
   if (importer == nullptr) {
-    result.failure = path + ": the plug-in '" + pluginName + "' is not an import plug-in";
+    result.failure = input.shownName() + ": the plug-in '" + pluginName + "' is not an import plug-in";
     return result;
   }
 
@@ -133,12 +115,13 @@ ImportResult importFile(const std::string &path, TerminalProgress &progress) {
   plugin.reset();
 
   const std::string reported = progress.errorMessage();
-  result.diagnostics = withoutLine(errorText, reported);
+  result.diagnostics = asGiven(withoutLine(errorText, reported), input);
   result.interrupted = progress.interrupted();
+  readRunRecords(run, input, result);
   if (result.interrupted)
-    result.failure = path + ": interrupted";
+    result.failure = input.shownName() + ": " + stopOffset(run) + "interrupted";
   else if (!imported)
-    result.failure = failureLine(path, run, reported);
+    result.failure = failureLine(input, run, reported);
   else
     result.graph = std::move(graph);
   return result;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include "Graph.h"
@@ -77,10 +76,11 @@ void writeTree(std::ostream &out, const Graph &root) {
   }
 }
 
-void writeProperties(std::ostream &out, const Graph &graph) {
+/// False when the graph has no property.
+bool writeProperties(std::ostream &out, const Graph &graph) {
   const std::vector<std::string> names = graph.localPropertyNames();
   if (names.empty())
-    return;
+    return false;
   std::size_t nameWidth = 4, typeWidth = 4;
   for (const std::string &name : names) {
     nameWidth = std::max(nameWidth, name.size());
@@ -100,17 +100,20 @@ void writeProperties(std::ostream &out, const Graph &graph) {
     out << "    " << padded(printable(name), nameWidth) << "  "
         << padded(property->getTypename(), typeWidth) << "  " << counts << "\n";
   }
+  return true;
 }
 
-void writeAttributes(std::ostream &out, const Graph &graph) {
+/// False when the graph has no attribute.
+bool writeAttributes(std::ostream &out, const Graph &graph) {
   const DataSet &attributes = graph.getAttributes();
   const std::vector<std::string> keys = attributes.keys();
   if (keys.empty())
-    return;
+    return false;
   out << "  attributes:\n";
   for (const std::string &key : keys)
     out << "    " << printable(key) << " (" << attributes.typeName(key)
         << "): " << printable(attributes.valueText(key)) << "\n";
+  return true;
 }
 
 std::string throughputText(const Graph &root, const ImportResult &imported) {
@@ -133,21 +136,24 @@ std::string countsText(const Graph &root) {
          plural(propertyCount(graphs), "property", "properties");
 }
 
-std::string infoText(const std::string &path, const ImportResult &imported) {
+bool writeInfo(std::ostream &out, const std::string &name, const ImportResult &imported) {
   const Graph &root = *imported.graph;
-  std::ostringstream out;
-  out << path << ": " << countsText(root) << "\n";
-  out << throughputText(root, imported) << "\n\n";
+  out << name << ": " << countsText(root) << "\n";
+  out << throughputText(root, imported) << "\n";
+  for (const std::string &note : imported.notes)
+    out << "note: " << printable(note) << "\n";
+  out << "\n";
   writeTree(out, root);
   for (const Graph *graph : graphsById(root)) {
+    if (!out)
+      return false;
     out << "\ngraph " << graphLabel(*graph) << "\n";
-    const std::size_t before = static_cast<std::size_t>(out.tellp());
-    writeProperties(out, *graph);
-    writeAttributes(out, *graph);
-    if (static_cast<std::size_t>(out.tellp()) == before)
+    const bool hasProperties = writeProperties(out, *graph);
+    const bool hasAttributes = writeAttributes(out, *graph);
+    if (!hasProperties && !hasAttributes)
       out << "  no properties, no attributes\n";
   }
-  return out.str();
+  return static_cast<bool>(out);
 }
 
 } // namespace vmr

@@ -1,6 +1,7 @@
 #ifndef VMRB_TOOL_INFOPRINTER_H
 #define VMRB_TOOL_INFOPRINTER_H
 
+#include <ostream>
 #include <string>
 
 namespace vmr {
@@ -12,11 +13,12 @@ struct ImportResult;
 /// hierarchy, properties counted over every graph.
 std::string countsText(const Graph &root);
 
-/// The summary `vmrb info` prints for a graph imported from path: counts,
-/// time and throughput, the subgraph tree with node and edge counts, then
-/// each graph's properties (name, type, non-default node and edge counts)
-/// and attributes.
-std::string infoText(const std::string &path, const ImportResult &imported);
+/// Writes the summary `vmrb info` prints for a graph imported from the file
+/// named name: counts, time and throughput, the importer's notes, the
+/// subgraph tree with node and edge counts, then each graph's properties
+/// (name, type, non-default node and edge counts) and attributes, as it
+/// goes. False when the stream failed.
+bool writeInfo(std::ostream &out, const std::string &name, const ImportResult &imported);
 
 } // namespace vmr
 

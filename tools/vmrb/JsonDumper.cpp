@@ -1,6 +1,7 @@
 #include "JsonDumper.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -14,17 +15,67 @@ namespace vmr {
 
 namespace {
 
-// The document is written straight into one string rather than built as a
-// json value first: a large graph would otherwise take many times its own
-// size in memory. Only strings go through the library, for their escapes.
+// The document is written as it is made rather than built as a json value
+// first: a large graph would otherwise take many times its own size in
+// memory. Only strings go through the library, for their escapes.
 
-void appendString(std::string &out, const std::string &text) {
+/// Collects the text in a small piece handed to the stream whenever it is
+/// full, so that the stream sees few large writes; remembers a failed stream
+/// so that the walk over the graph can stop.
+class JsonText {
+public:
+  explicit JsonText(std::ostream &out) : out(out) { piece.reserve(PIECE_BYTES + 256); }
+  ~JsonText() { flush(); }
+  JsonText(const JsonText &) = delete;
+  JsonText &operator=(const JsonText &) = delete;
+
+  JsonText &operator+=(char c) {
+    piece += c;
+    return afterAppend();
+  }
+  JsonText &operator+=(const char *text) {
+    piece += text;
+    return afterAppend();
+  }
+  JsonText &operator+=(const std::string &text) {
+    piece += text;
+    return afterAppend();
+  }
+  /// Whether the stream has failed: nothing more reaches it.
+  bool failed() const { return broken; }
+  bool flush() {
+    if (!broken && !piece.empty()) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      broken = !out;
+    }
+    piece.clear();
+    return !broken;
+  }
+
+private:
+  static const std::size_t PIECE_BYTES = 1 << 16;
+  JsonText &afterAppend() {
+    if (piece.size() >= PIECE_BYTES)
+      flush();
+    return *this;
+  }
+
+  std::ostream &out;
+  std::string piece;
+  bool broken = false;
+};
+
+void appendString(JsonText &out, const std::string &text) {
   out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void appendNumber(std::string &out, unsigned long long value) { out += std::to_string(value); }
+void appendNumber(JsonText &out, unsigned long long value) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%llu", value);
+  out += digits;
+}
 
-void appendKey(std::string &out, const char *key) {
+void appendKey(JsonText &out, const char *key) {
   out += '"';
   out += key;
   out += "\":";
@@ -42,9 +93,9 @@ std::vector<unsigned int> ascendingIds(Iterator<Id> *iterator) {
   return ids;
 }
 
-void appendIdArray(std::string &out, const std::vector<unsigned int> &ids) {
+void appendIdArray(JsonText &out, const std::vector<unsigned int> &ids) {
   out += '[';
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  for (std::size_t i = 0; i < ids.size() && !out.failed(); ++i) {
     if (i > 0)
       out += ',';
     appendNumber(out, ids[i]);
@@ -52,10 +103,10 @@ void appendIdArray(std::string &out, const std::vector<unsigned int> &ids) {
   out += ']';
 }
 
-void appendEdgeEnds(std::string &out, const Graph &root) {
+void appendEdgeEnds(JsonText &out, const Graph &root) {
   out += '[';
   const std::vector<unsigned int> edges = ascendingIds(root.edgeIterator());
-  for (std::size_t i = 0; i < edges.size(); ++i) {
+  for (std::size_t i = 0; i < edges.size() && !out.failed(); ++i) {
     if (i > 0)
       out += ',';
     out += '[';
@@ -67,7 +118,7 @@ void appendEdgeEnds(std::string &out, const Graph &root) {
   out += ']';
 }
 
-void appendAttributes(std::string &out, const DataSet &attributes) {
+void appendAttributes(JsonText &out, const DataSet &attributes) {
   out += '{';
   bool first = true;
   for (const std::string &key : attributes.keys()) {
@@ -87,10 +138,10 @@ void appendAttributes(std::string &out, const DataSet &attributes) {
 }
 
 template <typename Id, typename TextOf>
-void appendValues(std::string &out, Iterator<Id> *nonDefault, TextOf textOf) {
+void appendValues(JsonText &out, Iterator<Id> *nonDefault, TextOf textOf) {
   out += '{';
   const std::vector<unsigned int> ids = ascendingIds(nonDefault);
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  for (std::size_t i = 0; i < ids.size() && !out.failed(); ++i) {
     if (i > 0)
       out += ',';
     out += '"';
@@ -101,7 +152,7 @@ void appendValues(std::string &out, Iterator<Id> *nonDefault, TextOf textOf) {
   out += '}';
 }
 
-void appendProperty(std::string &out, const PropertyInterface &property) {
+void appendProperty(JsonText &out, const PropertyInterface &property) {
   out += '{';
   appendKey(out, "name");
   appendString(out, property.getName());
@@ -125,7 +176,7 @@ void appendProperty(std::string &out, const PropertyInterface &property) {
   out += '}';
 }
 
-void appendGraph(std::string &out, const Graph &graph) {
+void appendGraph(JsonText &out, const Graph &graph) {
   out += '{';
   appendKey(out, "id");
   appendNumber(out, graph.getId());
@@ -162,8 +213,8 @@ void appendGraph(std::string &out, const Graph &graph) {
 
 } // namespace
 
-std::string jsonDocument(const Graph &root) {
-  std::string out;
+bool writeJson(std::ostream &stream, const Graph &root) {
+  JsonText out(stream);
   out += '{';
   appendKey(out, "nodes");
   appendNumber(out, root.numberOfNodes());
@@ -175,13 +226,15 @@ std::string jsonDocument(const Graph &root) {
   out += '[';
   bool first = true;
   for (const Graph *graph : graphsById(root)) {
+    if (out.failed())
+      return false;
     if (!first)
       out += ",\n";
     first = false;
     appendGraph(out, *graph);
   }
   out += "]}\n";
-  return out;
+  return out.flush();
 }
 
 } // namespace vmr

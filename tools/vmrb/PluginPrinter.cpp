@@ -11,6 +11,7 @@
 #include <QString>
 #endif
 
+#include "ExportModule.h"
 #include "ImportModule.h"
 #include "PluginLister.h"
 #include "PluginLoader.h"
@@ -71,6 +72,8 @@ void writePlugin(std::ostream &out, const std::string &name, const PluginLoader 
   out << "  info:       " << plugin->info() << "\n";
   if (const ImportModule *importer = dynamic_cast<const ImportModule *>(plugin.get()))
     out << "  extensions: " << joined(importer->fileExtensions()) << "\n";
+  if (const ExportModule *exporter = dynamic_cast<const ExportModule *>(plugin.get()))
+    out << "  extensions: " << joined(exporter->fileExtensions()) << "\n";
   out << "  icon:       " << iconText(plugin->icon()) << "\n";
   writeParameters(out, *plugin);
 }

@@ -3,7 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "Graph.h"
 #include "Units.h"
@@ -14,7 +16,22 @@ namespace {
 
 volatile std::sig_atomic_t interruptRequested = 0;
 
-extern "C" void requestInterrupt(int) { interruptRequested = 1; }
+// Read by the signal handler, so a fixed buffer rather than a string.
+char removedOnSecondInterrupt[PATH_MAX] = "";
+volatile std::sig_atomic_t removalSet = 0;
+
+/// The first Ctrl-C asks the run to stop; a second one ends the program the
+/// usual way, even if the run never asks for progress again.
+extern "C" void requestInterrupt(int signal) {
+  if (interruptRequested == 0) {
+    interruptRequested = 1;
+    return;
+  }
+  if (removalSet != 0)
+    unlink(removedOnSecondInterrupt);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 const double QUIET_SECONDS = 0.5;   // imports shorter than this draw nothing
 const double REDRAW_SECONDS = 0.1;  // at most ten redraws a second
@@ -59,9 +76,9 @@ void TerminalProgress::start(const Graph *graph) {
     struct sigaction action = {};
     action.sa_handler = requestInterrupt;
     sigemptyset(&action.sa_mask);
-    // After the first Ctrl-C the default comes back: a second one ends the
-    // program even if the import never asks for progress again.
-    action.sa_flags = SA_RESETHAND;
+    // No SA_RESTART: a read waiting on a pipe returns, so that copying
+    // standard input stops too.
+    action.sa_flags = 0;
     handling = sigaction(SIGINT, &action, &previousHandler) == 0;
   }
 }
@@ -76,6 +93,14 @@ void TerminalProgress::finish() {
 }
 
 bool TerminalProgress::interrupted() const { return interruptRequested != 0; }
+
+void TerminalProgress::removeOnSecondInterrupt(const char *path) {
+  removalSet = 0;
+  if (path == nullptr || std::strlen(path) >= sizeof removedOnSecondInterrupt)
+    return;
+  std::strcpy(removedOnSecondInterrupt, path);
+  removalSet = 1;
+}
 
 bool TerminalProgress::progress(unsigned long long done, unsigned long long total) {
   if (drawsOnTerminal) {

@@ -17,7 +17,8 @@ class Graph;
 /// import has taken longer than half a second: short imports and redirected
 /// output stay clean. Ctrl-C during the import makes progress() answer false,
 /// so the importer stops at its next step and the tool ends normally; a
-/// second Ctrl-C ends the program at once.
+/// second Ctrl-C ends the program at once, after removing the file named by
+/// removeOnSecondInterrupt(). The same holds for an export.
 class TerminalProgress : public ProgressReporter {
 public:
   TerminalProgress();
@@ -39,6 +40,11 @@ public:
   void finish();
   /// Whether Ctrl-C was pressed since start().
   bool interrupted() const;
+
+  /// The file that a second Ctrl-C, which ends the program at once, removes
+  /// first (a half-written temporary file); null for none. The path is
+  /// copied; one that does not fit is not kept.
+  static void removeOnSecondInterrupt(const char *path);
 
 private:
   void draw(unsigned long long done, unsigned long long total, double elapsed);

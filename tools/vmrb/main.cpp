@@ -1,18 +1,28 @@
 // vmrb: the command-line host. Loads the plug-in libraries of a folder as the
-// application does, imports a graph file through the registry and shows it.
+// application does, imports a graph file through the registry and shows,
+// checks, dumps or converts it.
+
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "DefaultPaths.h"
+#include "Exporter.h"
+#include "FileOutput.h"
 #include "Importer.h"
 #include "InfoPrinter.h"
+#include "InputFile.h"
 #include "JsonDumper.h"
+#include "OutputFile.h"
 #include "PluginLoader.h"
 #include "PluginPrinter.h"
 #include "TerminalProgress.h"
@@ -22,27 +32,45 @@ namespace {
 
 enum ExitCode {
   EXIT_OK = 0,
-  EXIT_UNREADABLE = 1,
+  EXIT_FAILED = 1,
   EXIT_USAGE = 2,
   EXIT_INTERRUPTED = 130  // what shells report for a program ended by Ctrl-C
 };
 
-/// Writes the finished output in one go; false, with a message, when that
-/// fails (a full disk, a closed pipe).
-bool writeOutput(const std::string &text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-    return true;
-  std::fprintf(stderr, "vmrb: cannot write the output: %s\n", std::strerror(errno));
-  return false;
-}
+const char *const DEFAULT_EXPORT_EXTENSION = "vmrb";
 
-int finish(const std::string &text) { return writeOutput(text) ? EXIT_OK : EXIT_UNREADABLE; }
+/// What the tool is doing, for the one line said when memory runs out; a
+/// fixed text, since saying it must not need memory.
+const char *activity = "starting";
 
 struct Settings {
   std::string pluginDir;
   std::string bitmapDir;
   bool bitmapDirGiven = false;
+  std::string from;
+  std::string to;
 };
+
+int failedOrInterrupted(bool interrupted) { return interrupted ? EXIT_INTERRUPTED : EXIT_FAILED; }
+
+/// Says why writing to name failed. A reader that went away (a closed pipe,
+/// as with `| head`) chose to stop reading: that is no news to the user, so
+/// it ends the tool quietly, still with status 1, since the output is not
+/// whole.
+int writeFailed(const std::string &name, int error) {
+  if (error != EPIPE)
+    std::fprintf(stderr, "%s: cannot write: %s\n", name.c_str(),
+                 std::strerror(error != 0 ? error : EIO));
+  return EXIT_FAILED;
+}
+
+const char *const STANDARD_OUTPUT = "standard output";
+
+int finishStandardOutput(vmr::FileOutput &out) {
+  return out.finish() ? EXIT_OK : writeFailed(STANDARD_OUTPUT, out.failure());
+}
+
+void printLine(const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 /// Loads the plug-ins; the reasons of what did not load go to standard error
 /// as warnings, since a command may still work without them.
@@ -56,40 +84,179 @@ bool loadPlugins(vmr::PluginLoader &loader, const Settings &settings) {
   return loaded;
 }
 
-/// Imports path; on failure prints why and sets the exit code.
-vmr::ImportResult importOrReport(const std::string &path, int &exitCode) {
-  vmr::TerminalProgress progress;
-  vmr::ImportResult result = vmr::importFile(path, progress);
+/// Makes the input named name readable, copying a stream, under the
+/// progress reporter so that Ctrl-C stops a copy that waits on a pipe.
+bool openInput(vmr::InputFile &input, const std::string &name, vmr::TerminalProgress &progress) {
+  progress.start(nullptr);
+  const bool opened = input.open(name, progress);
+  progress.finish();
+  return opened;
+}
+
+/// Reads the input named name into a graph. On failure the line saying why
+/// goes to failures (standard error, or standard output for check) and
+/// exitCode is set; the importer's other messages go to standard error.
+vmr::ImportResult importInput(vmr::InputFile &input, const std::string &name,
+                              const Settings &settings, vmr::TerminalProgress &progress,
+                              std::FILE *failures, int &exitCode) {
+  vmr::ImportResult result;
+  activity = "reading the input";
+  if (!openInput(input, name, progress)) {
+    std::fprintf(input.interrupted() ? stderr : failures, "%s\n", input.failure().c_str());
+    exitCode = failedOrInterrupted(input.interrupted());
+    return result;
+  }
+  activity = "importing";
+  result = vmr::importFile(input, vmr::importExtension(name, settings.from), progress);
   if (!result.diagnostics.empty())
     std::fputs(result.diagnostics.c_str(), stderr);
   if (!result.graph) {
-    std::fprintf(stderr, "%s\n", result.failure.c_str());
-    exitCode = result.interrupted ? EXIT_INTERRUPTED : EXIT_UNREADABLE;
+    std::fprintf(result.interrupted ? stderr : failures, "%s\n", result.failure.c_str());
+    exitCode = failedOrInterrupted(result.interrupted);
   }
   return result;
 }
 
-int runInfo(const std::string &path) {
+int runInfo(const std::string &name, const Settings &settings) {
+  vmr::TerminalProgress progress;
+  vmr::InputFile input;
   int exitCode = EXIT_OK;
-  const vmr::ImportResult result = importOrReport(path, exitCode);
-  return result.graph ? finish(vmr::infoText(path, result)) : exitCode;
+  const vmr::ImportResult result = importInput(input, name, settings, progress, stderr, exitCode);
+  if (!result.graph)
+    return exitCode;
+  activity = "writing the output";
+  vmr::FileOutput out(STDOUT_FILENO);
+  vmr::writeInfo(out, input.shownName(), result);
+  return finishStandardOutput(out);
 }
 
-int runDump(const std::string &path) {
+int runDump(const std::string &name, const Settings &settings) {
+  vmr::TerminalProgress progress;
+  vmr::InputFile input;
   int exitCode = EXIT_OK;
-  const vmr::ImportResult result = importOrReport(path, exitCode);
-  return result.graph ? finish(vmr::jsonDocument(*result.graph)) : exitCode;
+  const vmr::ImportResult result = importInput(input, name, settings, progress, stderr, exitCode);
+  if (!result.graph)
+    return exitCode;
+  activity = "writing the output";
+  vmr::FileOutput out(STDOUT_FILENO);
+  vmr::writeJson(out, *result.graph);
+  return finishStandardOutput(out);
 }
 
-int runCheck(const std::string &path) {
+/// The verdict on one file, on standard output: "FILE: OK: counts", or
+/// where and why it fails, then the importer's notes.
+int checkOne(const std::string &name, const Settings &settings, std::FILE *verdicts) {
+  vmr::TerminalProgress progress;
+  vmr::InputFile input;
   int exitCode = EXIT_OK;
-  const vmr::ImportResult result = importOrReport(path, exitCode);
-  return result.graph ? finish("OK: " + vmr::countsText(*result.graph) + "\n") : exitCode;
+  vmr::ImportResult result = importInput(input, name, settings, progress, verdicts, exitCode);
+  if (!result.graph)
+    return exitCode;
+  const std::string shown = input.shownName();
+  // Only the importer knows where its last record ended.
+  if (result.endKnown && result.endOffset < input.size()) {
+    std::fprintf(verdicts, "%s: byte %llu: trailing bytes: %llu bytes after the last attribute record\n",
+                 shown.c_str(), result.endOffset, input.size() - result.endOffset);
+    exitCode = EXIT_FAILED;
+  } else {
+    std::fprintf(verdicts, "%s: OK: %s\n", shown.c_str(), vmr::countsText(*result.graph).c_str());
+  }
+  for (const std::string &note : result.notes)
+    std::fprintf(verdicts, "%s: note: %s\n", shown.c_str(), note.c_str());
+  return exitCode;
+}
+
+int runCheck(const std::vector<std::string> &names, const Settings &settings) {
+  int exitCode = EXIT_OK;
+  for (const std::string &name : names) {
+    const int verdict = checkOne(name, settings, stdout);
+    // Each verdict is out before the next file is read: a long run shows
+    // how far it has come.
+    if (std::fflush(stdout) != 0)
+      return writeFailed(STANDARD_OUTPUT, errno);
+    if (verdict == EXIT_INTERRUPTED)
+      return verdict;
+    if (verdict != EXIT_OK)
+      exitCode = verdict;
+  }
+  return exitCode;
+}
+
+/// The extension the output is written as: --to, else its name's, else vmrb.
+std::string exportExtension(const std::string &name, const Settings &settings) {
+  if (!settings.to.empty())
+    return settings.to;
+  const std::string own = name == "-" ? "" : vmr::extensionOf(name);
+  return own.empty() ? DEFAULT_EXPORT_EXTENSION : own;
+}
+
+/// Writes the graph into target with the exporter and makes it the output.
+int writeConverted(vmr::Graph &graph, const std::string &exporter, vmr::OutputFile &target,
+                   vmr::TerminalProgress &progress) {
+  activity = "exporting";
+  vmr::FileOutput out(target.descriptor());
+  const vmr::ExportResult exported =
+      vmr::exportGraph(graph, exporter, out, target.shownName(), progress);
+  if (!exported.diagnostics.empty())
+    std::fputs(exported.diagnostics.c_str(), stderr);
+  if (!exported.written) {
+    // A failed write is the likelier cause of a failed export: say that.
+    if (!exported.interrupted && out.failure() != 0)
+      return writeFailed(target.shownName(), out.failure());
+    printLine(exported.failure);
+    return failedOrInterrupted(exported.interrupted);
+  }
+  if (!out.finish())
+    return writeFailed(target.shownName(), out.failure());
+  if (!target.commit()) {
+    printLine(target.failure());
+    return EXIT_FAILED;
+  }
+  return EXIT_OK;
+}
+
+/// Clears the file a second Ctrl-C would remove when the conversion ends.
+class RemovedOnSecondInterrupt {
+public:
+  explicit RemovedOnSecondInterrupt(const std::string &path) {
+    if (!path.empty())
+      vmr::TerminalProgress::removeOnSecondInterrupt(path.c_str());
+  }
+  ~RemovedOnSecondInterrupt() { vmr::TerminalProgress::removeOnSecondInterrupt(nullptr); }
+  RemovedOnSecondInterrupt(const RemovedOnSecondInterrupt &) = delete;
+  RemovedOnSecondInterrupt &operator=(const RemovedOnSecondInterrupt &) = delete;
+};
+
+int runConvert(const std::string &in, const std::string &out, const Settings &settings) {
+  // What can be known before reading is checked first: a conversion that
+  // cannot be written fails before a long import.
+  vmr::OutputFile target;
+  const std::string toExtension = exportExtension(out, settings);
+  const std::string exporter = vmr::exporterFor(toExtension);
+  if (exporter.empty()) {
+    printLine(vmr::noExporterLine(out == "-" ? STANDARD_OUTPUT : out, toExtension));
+    return EXIT_FAILED;
+  }
+  if (!target.open(out)) {
+    printLine(target.failure());
+    return EXIT_FAILED;
+  }
+  const RemovedOnSecondInterrupt removal(target.temporaryPath());
+  vmr::TerminalProgress progress;
+  vmr::InputFile input;
+  int exitCode = EXIT_OK;
+  vmr::ImportResult result = importInput(input, in, settings, progress, stderr, exitCode);
+  if (!result.graph)
+    return exitCode;
+  return writeConverted(*result.graph, exporter, target, progress);
 }
 
 int runPlugins(const vmr::PluginLoader &loader, bool folderRead) {
-  const int status = finish(vmr::pluginsText(loader));
-  return folderRead ? status : EXIT_UNREADABLE;
+  activity = "writing the output";
+  vmr::FileOutput out(STDOUT_FILENO);
+  out << vmr::pluginsText(loader);
+  const int status = finishStandardOutput(out);
+  return folderRead ? status : EXIT_FAILED;
 }
 
 /// The options of the whole tool, given to the tool and to every command
@@ -108,8 +275,23 @@ void addCommonOptions(CLI::App &app, Settings &settings, std::vector<CLI::Option
   bitmapOptions.push_back(bitmap);
 }
 
+void addFromOption(CLI::App &command, Settings &settings) {
+  command
+      .add_option("--from", settings.from,
+                  "Read the input as a file with this extension (default: the name's own; "
+                  "for - or a name without one: vmrb)")
+      ->type_name("EXT");
+}
+
+/// The first argument that nothing took, or "".
+std::string firstStray(const CLI::App &app) {
+  const std::vector<std::string> stray = app.remaining(true);
+  return stray.empty() ? "" : stray.front();
+}
+
 int usageError(const CLI::App &app, const CLI::ParseError &error, int argc) {
-  // A parse "error" may be the request for help, which CLI11 answers itself.
+  // A parse "error" may be the request for help or the version, which
+  // CLI11 answers itself.
   if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
     return app.exit(error);
   if (argc <= 1) {
@@ -117,10 +299,16 @@ int usageError(const CLI::App &app, const CLI::ParseError &error, int argc) {
     return EXIT_USAGE;
   }
   // CLI11 takes an unknown command for a stray argument and only misses the
-  // command; name the word the user typed instead.
-  const std::vector<std::string> stray = app.remaining();
-  if (app.get_subcommands().empty() && !stray.empty())
-    std::cerr << "vmrb: unknown command '" << stray.front() << "'";
+  // command; name the word the user typed instead, and an unknown option as
+  // an option.
+  const std::string stray = firstStray(app);
+  const bool isExtras = dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr;
+  if (isExtras && stray.size() > 1 && stray[0] == '-')
+    std::cerr << "vmrb: unknown option '" << stray << "'";
+  else if (app.get_subcommands().empty() && !stray.empty())
+    std::cerr << "vmrb: unknown command '" << stray << "'";
+  else if (isExtras && !stray.empty())
+    std::cerr << "vmrb: unexpected argument '" << stray << "'";
   else
     std::cerr << "vmrb: " << error.what();
   std::cerr << "\nRun 'vmrb --help' for usage.\n";
@@ -130,10 +318,14 @@ int usageError(const CLI::App &app, const CLI::ParseError &error, int argc) {
 } // namespace
 
 int main(int argc, char **argv) {
-  CLI::App app("Shows, checks and dumps Vemra graph files (VMRB) through the import "
-               "plug-ins of a plug-in folder, as the Vemra application reads them.",
+  // A closed pipe is seen as a failed write (EPIPE), not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  CLI::App app("Shows, checks, dumps and converts Vemra graph files (VMRB) through the "
+               "plug-ins of a plug-in folder, as the Vemra application reads and writes them.",
                "vmrb");
   app.require_subcommand(1);
+  app.set_version_flag("--version", "vmrb " VMRB_TOOL_VERSION, "Print the version and exit");
 
   Settings settings;
   settings.pluginDir = vmr::defaultPluginDir();
@@ -143,27 +335,51 @@ int main(int argc, char **argv) {
   std::string infoFile = vmr::defaultSampleFile();
   CLI::App *info = app.add_subcommand(
       "info", "Import FILE and show its counts, subgraphs, properties, attributes and read speed");
-  info->add_option("FILE", infoFile, "The graph file (default: the bundled sample)")
+  info->add_option("FILE", infoFile, "The graph file, - for standard input (default: the bundled sample)")
       ->type_name("")
       ->capture_default_str();
+  addFromOption(*info, settings);
 
   bool json = false;
   std::string dumpFile;
   CLI::App *dump = app.add_subcommand("dump", "Import FILE and write the whole graph to standard output");
   dump->add_flag("--json", json, "As one JSON document")->required();
-  dump->add_option("FILE", dumpFile, "The graph file")->type_name("")->required();
+  dump->add_option("FILE", dumpFile, "The graph file, - for standard input")->type_name("")->required();
+  addFromOption(*dump, settings);
 
-  std::string checkFile;
+  std::vector<std::string> checkFiles;
   CLI::App *check = app.add_subcommand(
-      "check", "Import FILE and say OK with its counts, or where and why it cannot be read");
-  check->add_option("FILE", checkFile, "The graph file")->type_name("")->required();
+      "check", "Import each FILE and say on standard output, one line a file, OK with its counts "
+               "or where and why it cannot be read");
+  check->add_option("FILE", checkFiles, "The graph files, - for standard input")
+      ->type_name("")
+      ->required();
+  addFromOption(*check, settings);
+
+  std::string convertIn, convertOut;
+  CLI::App *convert = app.add_subcommand(
+      "convert", "Import IN and write it to OUT with the export plug-in for OUT's extension; OUT "
+                 "is replaced only once written whole");
+  convert->add_option("IN", convertIn, "The graph file to read, - for standard input")
+      ->type_name("")
+      ->required();
+  convert->add_option("OUT", convertOut, "The file to write, - for standard output")
+      ->type_name("")
+      ->required();
+  addFromOption(*convert, settings);
+  convert
+      ->add_option("--to", settings.to,
+                   "Write a file of this extension (default: OUT's own; for - or a name without "
+                   "one: vmrb)")
+      ->type_name("EXT");
 
   CLI::App *plugins = app.add_subcommand("plugins", "List the plug-ins of the plug-in folder");
 
-  for (CLI::App *command : {info, dump, check, plugins})
+  for (CLI::App *command : {info, dump, check, convert, plugins})
     addCommonOptions(*command, settings, bitmapOptions);
 
-  app.footer("Exit status: 0 success, 1 the file could not be read, 2 usage error, 130 stopped by Ctrl-C.");
+  app.footer("Exit status: 0 success, 1 a file could not be read or written, 2 usage error, "
+             "130 stopped by Ctrl-C.");
 
   try {
     app.parse(argc, argv);
@@ -176,18 +392,28 @@ int main(int argc, char **argv) {
   if (settings.bitmapDirGiven)
     vmr::VemraBitmapDir = settings.bitmapDir;
 
-  // Declared before every graph: the plug-ins' code must stay loaded until
-  // the last object they made is gone.
-  vmr::PluginLoader loader;
-  const bool folderRead = loadPlugins(loader, settings);
+  try {
+    // Declared before every graph: the plug-ins' code must stay loaded until
+    // the last object they made is gone.
+    vmr::PluginLoader loader;
+    activity = "loading the plug-ins";
+    const bool folderRead = loadPlugins(loader, settings);
 
-  if (info->parsed())
-    return runInfo(infoFile);
-  if (dump->parsed())
-    return runDump(dumpFile);
-  if (check->parsed())
-    return runCheck(checkFile);
-  if (plugins->parsed())
-    return runPlugins(loader, folderRead);
-  return EXIT_USAGE;
+    if (info->parsed())
+      return runInfo(infoFile, settings);
+    if (dump->parsed())
+      return runDump(dumpFile, settings);
+    if (check->parsed())
+      return runCheck(checkFiles, settings);
+    if (convert->parsed())
+      return runConvert(convertIn, convertOut, settings);
+    if (plugins->parsed())
+      return runPlugins(loader, folderRead);
+    return EXIT_USAGE;
+  } catch (const std::bad_alloc &) {
+    // Whatever was being built has been released on the way here, so the
+    // line can be written; a half-written output file is gone with it.
+    std::fprintf(stderr, "vmrb: out of memory while %s\n", activity);
+    return EXIT_FAILED;
+  }
 }

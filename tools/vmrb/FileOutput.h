@@ -1,0 +1,52 @@
+#ifndef VMRB_TOOL_FILEOUTPUT_H
+#define VMRB_TOOL_FILEOUTPUT_H
+
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+namespace vmr {
+
+/// A stream buffer that writes to a file descriptor through a buffer of its
+/// own and remembers the errno of the first write that failed, so that the
+/// tool can say why (a full disk, a closed pipe) once the stream has gone
+/// bad. Writes after a failure are dropped. The descriptor is not owned.
+class FileOutputBuffer : public std::streambuf {
+public:
+  explicit FileOutputBuffer(int fd);
+  ~FileOutputBuffer() override;
+  FileOutputBuffer(const FileOutputBuffer &) = delete;
+  FileOutputBuffer &operator=(const FileOutputBuffer &) = delete;
+
+  /// The errno of the first failed write; 0 while none failed.
+  int failure() const { return writeError; }
+
+protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char *text, std::streamsize count) override;
+  int sync() override;
+
+private:
+  bool writeAll(const char *data, std::size_t size);
+  bool drain();
+
+  int fd;
+  int writeError = 0;
+  std::vector<char> buffer;
+};
+
+/// An output stream over a descriptor, with the failure of its buffer.
+class FileOutput : public std::ostream {
+public:
+  explicit FileOutput(int fd) : std::ostream(nullptr), output(fd) { rdbuf(&output); }
+  /// Writes out what is buffered; false, with failure() set, when any write failed.
+  bool finish();
+  int failure() const { return output.failure(); }
+
+private:
+  FileOutputBuffer output;
+};
+
+} // namespace vmr
+
+#endif
