@@ -81,9 +81,15 @@ std::size_t ReadAheadFileBuffer::readChunk(char *into, std::size_t capacity) {
   const std::size_t wanted = std::size_t(std::min<unsigned long long>(unread, capacity));
   if (wanted == 0)
     return 0;
-  const std::streamsize got = file->sgetn(into, std::streamsize(wanted));
-  const std::size_t bytes = got > 0 ? std::size_t(got) : 0;
-  // A short read is the file's end, wherever the size said it would be.
+  // A buffer may hand out less than asked and still have more: only a read
+  // that gives nothing is the file's end, wherever the size said it would be.
+  std::size_t bytes = 0;
+  while (bytes < wanted) {
+    const std::streamsize got = file->sgetn(into + bytes, std::streamsize(wanted - bytes));
+    if (got <= 0)
+      break;
+    bytes += std::size_t(got);
+  }
   unread = bytes < wanted ? 0 : unread - bytes;
   return bytes;
 }

@@ -54,7 +54,8 @@ private:
 /// It never seeks, and it never asks the file for more than the limit: a file
 /// that grows meanwhile is read as it was, and a pipe or a device, whose size
 /// is 0, is not read at all, so no read waits for data that may never come.
-/// A file that shrinks meanwhile simply ends early. Whatever the file's
+/// A file that shrinks meanwhile simply ends early; a read that brings less
+/// than asked but not nothing is not the end. Whatever the file's
 /// buffer throws reaches the reader, from the read that needed the bytes, and
 /// leaves its stream bad; nothing the reading thread meets ends the process.
 class ReadAheadFileBuffer : public std::streambuf {

@@ -559,3 +559,109 @@ TEST(DataSet, TextIgnoresTheStreamsLocaleAndFormat) {
 }
 
 } // namespace
+
+// --- Where and why a read stops ---
+
+namespace {
+
+struct ReadFailureCase {
+  const char *name;
+  std::string text;
+  std::uint64_t offset;
+  const char *reason;
+};
+
+void PrintTo(const ReadFailureCase &c, std::ostream *os) { *os << c.name; }
+
+std::string nestedOpenings(unsigned int levels) {
+  std::string text;
+  for (unsigned int i = 0; i < levels; ++i)
+    text += "(dataset \"d\" ";
+  return text;
+}
+
+class DataSetReadFailure : public ::testing::TestWithParam<ReadFailureCase> {};
+
+// The reason and the place, and everything else exactly as read without
+// them: the result, the stream's state and position, the entries kept.
+TEST_P(DataSetReadFailure, TellsWhereTheProblemStartsAndWhy) {
+  const ReadFailureCase &c = GetParam();
+  std::istringstream plainStream(c.text);
+  DataSet plain;
+  ASSERT_FALSE(DataSet::read(plainStream, plain));
+
+  std::istringstream tracedStream(c.text);
+  DataSet traced;
+  DataSet::ReadFailure failure;
+  EXPECT_FALSE(DataSet::read(tracedStream, traced, &failure));
+  EXPECT_EQ(failure.reason, c.reason);
+  EXPECT_EQ(failure.offset, c.offset);
+  EXPECT_EQ(tracedStream.rdstate(), plainStream.rdstate());
+  EXPECT_EQ(traced, plain);
+  tracedStream.clear();
+  plainStream.clear();
+  EXPECT_EQ(tracedStream.tellg(), plainStream.tellg());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneFaultEach, DataSetReadFailure,
+    ::testing::Values(
+        ReadFailureCase{"UnknownType", "(foo \"k\" 1))", 1, "unknown type \"foo\""},
+        ReadFailureCase{"UnknownTypeAfterSpace", "(integer \"a\" 1) (  colour \"b\" 2))", 19,
+                        "unknown type \"colour\""},
+        ReadFailureCase{"ColorOutOfRange", "(color \"bg\" (255,0,300,0)))", 12,
+                        "the color value of \"bg\" cannot be read"},
+        ReadFailureCase{"IntegerNotANumber", "(integer \"a\" 1)(integer \"b\"   x))", 30,
+                        "the integer value of \"b\" cannot be read"},
+        ReadFailureCase{"KeyNotQuoted", "(integer k 1))", 9, "the key is not a quoted string"},
+        ReadFailureCase{"KeyWithABadEscape", "(integer \"a\\n\" 1))", 9,
+                        "the key is not a quoted string"},
+        ReadFailureCase{"EntryNotClosed", "(integer \"k\" 1 2))", 15,
+                        "the entry \"k\" is not closed by \")\""},
+        ReadFailureCase{"NeitherEntryNorClose", "(integer \"k\" 1)x", 15,
+                        "byte 0x78 where an entry or the closing \")\" should be"},
+        ReadFailureCase{"EmptyStream", "", 0, "the stream ends before the \")\" that closes the entries"},
+        ReadFailureCase{"EndAfterAnEntry", "(integer \"k\" 1)", 15,
+                        "the stream ends before the \")\" that closes the entries"},
+        ReadFailureCase{"EndInsideAValue", "(integer \"k\" 1", 14,
+                        "the stream ends inside the entry \"k\""},
+        ReadFailureCase{"EndInsideAKey", "(string \"ke", 11, "the stream ends inside an entry"},
+        ReadFailureCase{"EndAfterTheOpening", "(", 1, "the stream ends inside an entry"},
+        ReadFailureCase{"FaultInANestedSet", "(dataset \"v\" (integer \"i\" z)))", 26,
+                        "the integer value of \"i\" cannot be read"},
+        ReadFailureCase{"EndInsideANestedSet", "(dataset \"v\" (integer \"i\" 1)", 28,
+                        "the stream ends inside the entry \"v\""},
+        ReadFailureCase{"NestingPastTheLimit", nestedOpenings(65) + "))", 13 * 64 + 13,
+                        "nesting deeper than 64"},
+        ReadFailureCase{"LongKeyCutShortInTheReason",
+                        "(integer \"" + std::string(70, 'k') + "\" x))", 82,
+                        "the integer value of \"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"
+                        "kkkk\"... cannot be read"}),
+    [](const ::testing::TestParamInfo<ReadFailureCase> &info) {
+      return std::string(info.param.name);
+    });
+
+TEST(DataSetReadFailure, ASuccessLeavesTheFailureAsItWasAndStopsOnTheClose) {
+  std::istringstream in("(integer \"a\" 1) (dataset \"v\" (color \"bg\" (1,2,3,4)))) rest");
+  DataSet set;
+  DataSet::ReadFailure failure{7, "untouched"};
+  ASSERT_TRUE(DataSet::read(in, set, &failure));
+  EXPECT_EQ(failure.offset, 7u);
+  EXPECT_EQ(failure.reason, "untouched");
+  EXPECT_EQ(in.peek(), ')');
+  EXPECT_TRUE(set.exist("a"));
+  EXPECT_TRUE(set.exist("v"));
+}
+
+// The offset counts from where the read began, not from the stream's start.
+TEST(DataSetReadFailure, CountsFromWhereTheReadBegins) {
+  std::istringstream in("skipped(foo \"k\" 1))");
+  in.ignore(7);
+  DataSet set;
+  DataSet::ReadFailure failure;
+  EXPECT_FALSE(DataSet::read(in, set, &failure));
+  EXPECT_EQ(failure.offset, 1u);
+  EXPECT_EQ(failure.reason, "unknown type \"foo\"");
+}
+
+} // namespace

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <istream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "TypeInterface.h"
+#include "VmrbBuilder.h"
 
 namespace {
 
@@ -133,6 +139,99 @@ TEST(ReadAheadFileBuffer, WhatTheFileThrowsReachesTheReaderAsABadStream) {
     EXPECT_EQ(chunk, text.substr(0, std::size_t(LARGE)));
     EXPECT_FALSE(vmr::readBytes(in, &chunk[0], 1)) << limit;
     EXPECT_TRUE(in.bad()) << limit;
+  }
+}
+
+/// A file's buffer that hands out at most a few bytes per read, however many
+/// are asked, as a pipe, a socket or a network file system may: a short read
+/// that is not the end.
+class ShortReads : public std::stringbuf {
+public:
+  ShortReads(const std::string &text, std::streamsize most)
+      : std::stringbuf(text, std::ios_base::in), most(most) {}
+
+protected:
+  std::streamsize xsgetn(char *destination, std::streamsize count) override {
+    return std::stringbuf::xsgetn(destination, std::min(count, most));
+  }
+
+private:
+  const std::streamsize most;
+};
+
+TEST(ReadAheadFileBuffer, ShortReadIsNotTheEndOfTheFile) {
+  // Read in this thread, then by the second one.
+  for (const std::size_t size : {std::size_t(100000), std::size_t(3 * LARGE + 5)}) {
+    const std::string text = patterned(size);
+    ShortReads file(text, 1000);
+    ReadAheadFileBuffer buffer(&file, text.size());
+    EXPECT_TRUE(readAllInPieces(buffer) == text) << size;
+    EXPECT_EQ(buffer.offset(), text.size()) << size;
+  }
+}
+
+// --- Straight over a file descriptor ---
+
+TEST(FileDescriptorBuffer, HandsOutTheWholeFileThroughTheReadAhead) {
+  const std::string text = patterned(std::size_t(3 * LARGE + 12345));
+  vmrbtest::TempFile file;
+  ASSERT_TRUE(vmrbtest::writeFile(file.path(), text));
+  FileDescriptorBuffer source(open(file.path().c_str(), O_RDONLY | O_CLOEXEC));
+  ReadAheadFileBuffer buffer(&source, text.size());
+  EXPECT_TRUE(buffer.readsAhead());
+  EXPECT_EQ(readAllInPieces(buffer), text);
+  EXPECT_EQ(source.error(), 0);
+}
+
+TEST(FileDescriptorBuffer, SingleCharactersAndBlocksInterleave) {
+  vmrbtest::TempFile file;
+  ASSERT_TRUE(vmrbtest::writeFile(file.path(), "abcdefgh"));
+  FileDescriptorBuffer source(open(file.path().c_str(), O_RDONLY | O_CLOEXEC));
+  std::istream in(&source);
+  EXPECT_EQ(in.get(), 'a');
+  char rest[8] = {};
+  EXPECT_EQ(in.readsome(rest, 3), 3);
+  EXPECT_EQ(std::string(rest, 3), "bcd");
+  EXPECT_EQ(source.sgetn(rest, 8), 4);
+  EXPECT_EQ(std::string(rest, 4), "efgh");
+  EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+}
+
+// A read that fails ends the data as the end of the file would, and the
+// error number stays for whoever asks why.
+TEST(FileDescriptorBuffer, AFailedReadEndsTheDataAndKeepsItsError) {
+  FileDescriptorBuffer source(open("/", O_RDONLY | O_CLOEXEC));
+  char bytes[16];
+  EXPECT_EQ(source.sgetn(bytes, sizeof bytes), 0);
+  EXPECT_EQ(source.error(), EISDIR);
+  EXPECT_EQ(source.sgetc(), std::char_traits<char>::eof());
+}
+
+TEST(FileDescriptorBuffer, NoDescriptorIsAnEmptyFile) {
+  FileDescriptorBuffer source(-1);
+  EXPECT_EQ(source.sgetc(), std::char_traits<char>::eof());
+  EXPECT_EQ(source.error(), 0);
+}
+
+TEST(ReadAheadFileBuffer, TellsTheReaderWhatTheFileThrewOnceItIsReached) {
+  for (const unsigned long long limit : {2 * LARGE, 6 * LARGE}) {
+    const std::string text = patterned(std::size_t(limit));
+    FileLike file(text);
+    file.throwAfter = LARGE + 1;
+    ReadAheadFileBuffer buffer(&file, limit);
+    std::istream in(&buffer);
+    std::string chunk(std::size_t(LARGE), '\0');
+    ASSERT_TRUE(vmr::readBytes(in, &chunk[0], std::streamsize(LARGE))) << limit;
+    EXPECT_FALSE(buffer.endHandedOut()) << limit;
+    EXPECT_FALSE(buffer.failure()) << limit << ": not before the reader gets there";
+    EXPECT_FALSE(vmr::readBytes(in, &chunk[0], 1)) << limit;
+    EXPECT_TRUE(buffer.endHandedOut()) << limit;
+    ASSERT_TRUE(buffer.failure()) << limit;
+    try {
+      std::rethrow_exception(buffer.failure());
+    } catch (const std::runtime_error &e) {
+      EXPECT_STREQ(e.what(), "device gone");
+    }
   }
 }
 

@@ -80,8 +80,10 @@ struct Measured {
   long long peak;
 };
 
-Measured measureImport(const std::string &bytes) {
+Measured measureImport(const std::string &bytes,
+                       std::uint32_t nodeCap = vmrbfuzz::MAX_NODE_COUNT) {
   vmrbfuzz::ImportRun run;
+  run.nodeCap = nodeCap;
   liveBytes = 0;
   peakBytes = 0;
   counting = true;
@@ -216,6 +218,17 @@ TEST_F(ResourceBounds, NodeCountPastTheCapNeverReachesTheImporter) {
   EXPECT_EQ(refused.peak, 0);
   // Nothing is left behind that would spoil the next import.
   EXPECT_EQ(measureImport(VmrbBuilder::emptyGraph().data()).outcome, ImportOutcome::Imported);
+}
+
+// Past the harness, the importer itself makes the largest count cost no
+// memory of its own: nodes are created a block of ids at a time, and the
+// root only counts them.
+TEST_F(ResourceBounds, TheLargestNodeCountCostsOnlyABlockOfIds) {
+  VmrbBuilder b;
+  b.header(0xFFFFFFFFu, 0).subGraphCount(0).propertyCount(0).attributes(0, "");
+  const Measured m = measureImport(b.data(), 0xFFFFFFFFu);
+  EXPECT_EQ(m.outcome, ImportOutcome::Imported) << m.reason;
+  EXPECT_LE(m.peak, 1024 * 1024) << "peak live bytes";
 }
 
 // Subgraph i + 1 is a child of subgraph i, and every one holds node i % 4 and

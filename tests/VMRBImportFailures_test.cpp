@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -255,6 +256,16 @@ const std::vector<Defect> &defects() {
       {"NameLongerThanTheFile",
        [] { return noSubgraphs().propertyCount(1).u32(1000000).bytes("abc"); }, "truncated",
        "truncated: the name of property 0 of 1 is 1000000 bytes, 3 remain", 32},
+      {"NameLongerThanWhatRemainsButNotThanTheFile",
+       [] {
+         // A first property of 5,000 bytes leaves the file larger than the
+         // second name, but what remains of it is not.
+         VmrbBuilder b = noSubgraphs();
+         b.propertyCount(2).propertyHead("big", 0, TYPE_STRING).stringValue(std::string(5000, 'a'));
+         b.stringValue("").valueCount(0).valueCount(0).u32(3000).bytes("abc");
+         return b;
+       },
+       "truncated", "truncated: the name of property 1 of 2 is 3000 bytes, 3 remain", 5069},
       {"TypeNameLongerThanTheFile",
        [] { return noSubgraphs().propertyCount(1).str("p").u32(0).u32(0xFFFFFFF0u); },
        "truncated"},
@@ -336,6 +347,16 @@ const std::vector<Defect> &defects() {
       {"AttributeSetUnreadable",
        [] { return noSubgraphs().propertyCount(0).u32(0).bytes("(tuple \"a\" 1))"); },
        "malformed", "malformed: attribute record 0 of 1: unknown type \"tuple\"", 37},
+      {"AttributeValueUnreadable",
+       [] { return noSubgraphs().propertyCount(0).u32(0).bytes("(color \"bg\" (255,0,300,0)))"); },
+       "malformed", "malformed: attribute record 0 of 1: the color value of \"bg\" cannot be read",
+       36 + 12},
+      {"AttributeEntryCutShort",
+       [] { return noSubgraphs().propertyCount(0).u32(0).bytes("(integer \"k\" 1"); }, "truncated",
+       "truncated: attribute record 0 of 1: the stream ends inside the entry \"k\"", 36 + 14},
+      {"AttributeKeyNotQuoted",
+       [] { return noSubgraphs().propertyCount(0).u32(0).bytes("(integer k 1))"); }, "malformed",
+       "malformed: attribute record 0 of 1: the key is not a quoted string", 36 + 9},
       {"ClosingParenthesisMissing",
        [] { return noSubgraphs().propertyCount(0).u32(0).bytes("(integer \"a\" 1)"); },
        "truncated"},
@@ -364,6 +385,99 @@ INSTANTIATE_TEST_SUITE_P(OneDefectPerFile, VMRBImportDefect, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<Defect> &info) {
                            return std::string(info.param.name);
                          });
+
+// --- Value records name existing elements ---
+
+struct ValueIdCase {
+  const char *name;
+  bool onEdges;
+  // Fixed-size values come in blocks, strings one by one.
+  const char *typeName;
+  std::uint32_t id;
+  const char *reason;
+};
+
+std::ostream &operator<<(std::ostream &os, const ValueIdCase &c) { return os << c.name; }
+
+class VMRBImportValueId : public ::testing::TestWithParam<ValueIdCase> {};
+
+// Five nodes and four edges; one value record, whose offset is the failure's.
+TEST_P(VMRBImportValueId, BeyondTheCountIsMalformedAtTheRecord) {
+  const ValueIdCase &c = GetParam();
+  VmrbBuilder b;
+  b.header(5, 4).edges({{0, 1}, {1, 2}, {2, 3}, {3, 4}}).subGraphCount(0).propertyCount(1);
+  b.propertyHead("x", 0, c.typeName);
+  const bool isString = std::string(c.typeName) == TYPE_STRING;
+  const auto value = [&] {
+    if (isString)
+      b.stringValue("v");
+    else
+      b.colorValue(1, 2, 3, 4);
+  };
+  value();
+  value();
+  if (c.onEdges)
+    b.valueCount(0).valueCount(1);
+  else
+    b.valueCount(1);
+  const std::int64_t recordAt = std::int64_t(b.size());
+  if (c.onEdges)
+    b.edgeRecord(c.id);
+  else
+    b.nodeRecord(c.id);
+  value();
+  if (!c.onEdges)
+    b.valueCount(0);
+  b.attributes(0, "");
+  Import run;
+  EXPECT_FALSE(run.run(b));
+  EXPECT_EQ(run.reason(), c.reason);
+  EXPECT_EQ(run.offset(), recordAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothReaders, VMRBImportValueId,
+    ::testing::Values(
+        ValueIdCase{"NodeInABlock", false, TYPE_COLOR, 99,
+                    "malformed: node value 0 of 1 of property \"x\" names node 99 >= node count 5"},
+        ValueIdCase{"EdgeInABlock", true, TYPE_COLOR, 100,
+                    "malformed: edge value 0 of 1 of property \"x\" names edge 100 >= edge count 4"},
+        ValueIdCase{"InvalidNodeInABlock", false, TYPE_COLOR, NO_ID,
+                    "malformed: node value 0 of 1 of property \"x\" names node 4294967295 >= node "
+                    "count 5"},
+        ValueIdCase{"NodeOneByOne", false, TYPE_STRING, 99,
+                    "malformed: node value 0 of 1 of property \"x\" names node 99 >= node count 5"},
+        ValueIdCase{"EdgeOneByOne", true, TYPE_STRING, 100,
+                    "malformed: edge value 0 of 1 of property \"x\" names edge 100 >= edge count 4"},
+        ValueIdCase{"InvalidEdgeOneByOne", true, TYPE_STRING, NO_ID,
+                    "malformed: edge value 0 of 1 of property \"x\" names edge 4294967295 >= edge "
+                    "count 4"},
+        ValueIdCase{"LastNodePlusOne", false, TYPE_COLOR, 5,
+                    "malformed: node value 0 of 1 of property \"x\" names node 5 >= node count 5"}),
+    [](const ::testing::TestParamInfo<ValueIdCase> &info) { return std::string(info.param.name); });
+
+// --- Paths that are no regular file ---
+
+// A named pipe would block in open until a writer came, and a device's size
+// says nothing of what it holds: both are refused at once.
+TEST(VMRBImportSilent, OnlyARegularFileIsRead) {
+  Import run;
+  const std::string fifo = run.file.path() + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string &path : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    run.progress = vmr::RecordingProgressReporter();
+    // A reader that waited for the pipe would hang the test: the alarm ends it.
+    alarm(60);
+    EXPECT_FALSE(run.runOn(path));
+    alarm(0);
+    EXPECT_EQ(run.reason(), "unreadable: " + path + " is not a regular file");
+    EXPECT_EQ(run.offset(), 0);
+    EXPECT_EQ(run.progress.calls(), run.loadingCalls(path));
+    EXPECT_EQ(run.errors.str(), "");
+  }
+  unlink(fifo.c_str());
+}
 
 // --- Progress and cancellation ---
 
@@ -402,6 +516,56 @@ TEST(VMRBImportProgress, ANoFromTheReporterCancelsTheImport) {
   EXPECT_EQ(run.root->numberOfEdges(), 2000u);
   EXPECT_EQ(run.reason(), "cancelled");
   EXPECT_EQ(run.offset(), 16016);
+}
+
+TEST(VMRBImportProgress, ANoWhileNodesAreCreatedStopsAfterTheBlocksMade) {
+  Import run;
+  CancellingReporter reporter(1);
+  EXPECT_FALSE(run.run(
+      VmrbBuilder().header(3 * 65536, 0).subGraphCount(0).propertyCount(0).attributes(0, ""),
+      &reporter));
+  EXPECT_EQ(run.root->numberOfNodes(), 2u * 65536);
+  EXPECT_EQ(run.reason(), "cancelled");
+  EXPECT_EQ(run.offset(), 16);
+}
+
+TEST(VMRBImportProgress, ANoWhileRangesAreReadCancelsTheImport) {
+  std::vector<IdPair> ranges;
+  for (std::uint32_t n = 0; n < 2500; ++n)
+    ranges.push_back({n, n});
+  Import run;
+  CancellingReporter reporter(0);
+  EXPECT_FALSE(run.run(VmrbBuilder().header(2500, 0).subGraphCount(1).subgraph(7, 0, ranges, {}),
+                       &reporter));
+  EXPECT_EQ(run.reason(), "cancelled");
+  EXPECT_EQ(run.offset(), 16 + 4 + 8 + 4 + 1000 * 8) << "after the first block of ranges";
+  ASSERT_NE(run.root->descendantGraph(7), nullptr);
+  EXPECT_EQ(run.root->descendantGraph(7)->numberOfNodes(), 1000u);
+}
+
+class CountingReporter : public vmr::SilentProgressReporter {
+public:
+  int calls = 0;
+  bool progress(unsigned long long, unsigned long long) override {
+    ++calls;
+    return true;
+  }
+};
+
+TEST(VMRBImportProgress, ValuesReadOneByOneAskOncePerThousand) {
+  // Nothing else asks here: one block of nodes, no edges, no subgraphs.
+  for (const std::uint32_t count : {999u, 1000u, 2500u}) {
+    VmrbBuilder b;
+    b.header(2500, 0).subGraphCount(0).propertyCount(1);
+    b.propertyHead("s", 0, TYPE_STRING).stringValue("").stringValue("").valueCount(count);
+    for (std::uint32_t n = 0; n < count; ++n)
+      b.nodeRecord(n).stringValue("v");
+    b.valueCount(0).attributes(0, "");
+    Import run;
+    CountingReporter reporter;
+    ASSERT_TRUE(run.run(b, &reporter)) << run.reason();
+    EXPECT_EQ(reporter.calls, int(count / 1000)) << count << " values";
+  }
 }
 
 TEST(VMRBImportProgress, AFailureRecordIsClearedByTheNextRun) {

@@ -334,3 +334,76 @@ TEST(VMRBImportAttributes, AWrongTerminatorEndsTheImportAfterTheSetsBeforeIt) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> notesOf(const vmr::DataSet &run) {
+  std::vector<std::string> notes;
+  run.get("import::notes", notes);
+  return notes;
+}
+
+std::string valueNote(std::size_t at, const std::string &element, const std::string &property) {
+  return "byte " + std::to_string(at) + ": " + element + " has a value of property \"" + property +
+         "\" of subgraph 3, which does not hold it";
+}
+
+// Values of a subgraph's property for elements outside it are kept, as a
+// stored file may hold them, and noted; a root's property holds every element.
+TEST(VMRBImportNotes, ValuesOutsideTheirSubgraphAreNotedAndKept) {
+  VmrbBuilder b;
+  b.header(5, 2).edges({{0, 1}, {1, 2}}).subGraphCount(1).subgraph(3, 0, {{0, 1}}, {{0, 0}});
+  b.propertyCount(3);
+  // Fixed-size values, read in blocks.
+  b.propertyHead("x", 3, TYPE_INTEGER).intValue(0).intValue(0).valueCount(2);
+  b.nodeRecord(0).intValue(1);
+  const std::size_t node4 = b.size();
+  b.nodeRecord(4).intValue(2).valueCount(1);
+  const std::size_t edge1 = b.size();
+  b.edgeRecord(1).intValue(3);
+  // Strings, read one by one.
+  b.propertyHead("s", 3, TYPE_STRING).stringValue("").stringValue("").valueCount(1);
+  const std::size_t node2 = b.size();
+  b.nodeRecord(2).stringValue("far").valueCount(0);
+  b.propertyHead("r", 0, TYPE_INTEGER).intValue(0).intValue(0).valueCount(1).nodeRecord(4).intValue(9);
+  b.valueCount(0).attributes(0, "").attributes(3, "");
+  Import run;
+  ASSERT_TRUE(run.run(b)) << run.reason();
+  EXPECT_EQ(notesOf(run.parameters),
+            (std::vector<std::string>{valueNote(node4, "node 4", "x"), valueNote(edge1, "edge 1", "x"),
+                                      valueNote(node2, "node 2", "s")}));
+  const PropertyInterface *x = run.root->descendantGraph(3)->localProperty("x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->getNodeStringValue(node(4)), "2");
+}
+
+TEST(VMRBImportNotes, AHundredAreKeptAndTheRestCounted) {
+  VmrbBuilder b;
+  b.header(200, 0).subGraphCount(1).subgraph(3, 0, {{0, 0}}, {}).propertyCount(1);
+  b.propertyHead("x", 3, TYPE_INTEGER).intValue(0).intValue(0).valueCount(105);
+  std::vector<std::size_t> offsets;
+  for (std::uint32_t n = 1; n <= 105; ++n) {
+    offsets.push_back(b.size());
+    b.nodeRecord(n).intValue(1);
+  }
+  b.valueCount(0).attributes(0, "").attributes(3, "");
+  Import run;
+  ASSERT_TRUE(run.run(b)) << run.reason();
+  const std::vector<std::string> notes = notesOf(run.parameters);
+  ASSERT_EQ(notes.size(), 101u);
+  EXPECT_EQ(notes[0], valueNote(offsets[0], "node 1", "x"));
+  EXPECT_EQ(notes[99], valueNote(offsets[99], "node 100", "x"));
+  EXPECT_EQ(notes[100], "... and 5 more");
+}
+
+TEST(VMRBImportNotes, AFileWithNothingOddLeavesNoNotes) {
+  VmrbBuilder b = smallGraph();
+  b.propertyCount(1).propertyHead("x", 1, TYPE_INTEGER).intValue(0).intValue(0).valueCount(1);
+  b.nodeRecord(1).intValue(5).valueCount(0);
+  endOfFile(b);
+  Import run;
+  ASSERT_TRUE(run.run(b)) << run.reason();
+  EXPECT_FALSE(run.parameters.exist("import::notes"));
+}
+
+} // namespace
