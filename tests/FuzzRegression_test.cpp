@@ -70,4 +70,17 @@ TEST(FuzzRegression, ImportsEndCleanly) {
   }
 }
 
+// What the importer accepts, the exporter gives back: the same graph, and
+// exported again the same bytes.
+TEST(FuzzRegression, RoundTripsKeepTheGraph) {
+  if (!vmrbtest::loadImporterPlugin())
+    GTEST_SKIP() << "the plug-in library is not part of this build";
+  for (const fs::path &file : findingsOf("roundtrip")) {
+    const std::string input = readFile(file);
+    std::string problem;
+    EXPECT_TRUE(vmrbfuzz::roundTrips(bytesOf(input), input.size(), &problem))
+        << file.filename() << ": " << problem;
+  }
+}
+
 } // namespace
