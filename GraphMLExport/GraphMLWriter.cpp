@@ -219,8 +219,11 @@ struct IntFormat {
 
 struct RealFormat {
   static const char *graphmlType() { return "double"; }
-  // Bit for bit: -0 and NaN are values worth keeping.
-  static bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+  // Bit for bit, so that -0 is kept; but every NaN reads back as one and the
+  // same, so NaNs are one value.
+  static bool same(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+  }
   static bool put(Output &out, double v) {
     out.putReal(v);
     return true;
@@ -435,9 +438,11 @@ bool Writer::writeKeyStart(const std::string &id, const char *domain, const std:
 bool Writer::writeAttributeKeys() {
   const vmr::DataSet &attributes = root.getAttributes();
   for (const std::string &name : attributes.keys()) {
-    if (name == GRAPH_ID_ATTRIBUTE || name == EDGEDEFAULT_ATTRIBUTE)
-      continue;
     const std::string kind = attributes.typeName(name);
+    // The two that the <graph> element itself says.
+    if (kind == "string" && (name == GRAPH_ID_ATTRIBUTE ||
+                             (name == EDGEDEFAULT_ATTRIBUTE && attributes.valueText(name) == "undirected")))
+      continue;
     const char *type = "string";
     const char *ours = nullptr;
     std::string value = attributes.valueText(name);
