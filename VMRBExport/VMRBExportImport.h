@@ -57,18 +57,36 @@ public:
 /// Reads a VMRB file into the context's graph, which must be empty.
 ///
 /// The file is read front to back in one pass: header, edges, subgraphs,
-/// properties, attributes. Two failures are told to the user, through the
-/// progress reporter and the host's error stream: a path that does not exist
-/// (the path, ": " and the system's error text) and an incompatible header
-/// ("file is not compatible"). Every other failure only makes importGraph
-/// return false; what was built before it stays in the graph. In every
-/// failure the run's data set, when there is one, receives the byte offset
-/// and the reason of the first problem under "import::error::offset"
-/// (std::int64_t) and "import::error::reason" (std::string), for hosts that
-/// explain failures.
+/// properties, attributes. Only a regular file is read (a memory file named
+/// through /proc/self/fd is one): a pipe or a device is refused at once,
+/// without waiting for a writer. Two failures are told to the user, through
+/// the progress reporter and the host's error stream: a path that does not
+/// exist (the path, ": " and the system's error text) and an incompatible
+/// header ("file is not compatible"). Every other failure only makes
+/// importGraph return false; what was built before it stays in the graph,
+/// which remains the host's to release. Nothing is thrown: running out of
+/// memory is a failure like the others ("out of memory: reading ..."), and
+/// so is any exception from the host ("failed: ...").
 ///
-/// A progress reporter is asked after every block of records whether to go
-/// on; a "no" ends the import with false and the reason "cancelled".
+/// What the run's data set, when there is one, receives, for hosts that
+/// explain a file:
+/// - on failure, the byte offset and the reason of the first problem, under
+///   "import::error::offset" (std::int64_t) and "import::error::reason"
+///   (std::string);
+/// - on success, "import::end::offset" (std::int64_t): where reading
+///   stopped, just after the ")" of the last attribute record; whatever the
+///   file holds beyond it is not read;
+/// - whatever the outcome, "import::notes" (std::vector<std::string>) when
+///   the file holds something legal but odd: one line per value of a
+///   subgraph's property for an element the subgraph does not hold, as
+///   "byte N: node 7 has a value of property "x" of subgraph 3, which does
+///   not hold it"; at most 100 lines, then one "... and K more".
+/// Each import removes these keys first.
+///
+/// Nodes are created in blocks of 65,536 ids, so the node count of a header
+/// costs only what the graph needs for that many nodes. A progress reporter
+/// is asked between blocks of nodes and after every block of records whether
+/// to go on; a "no" ends the import with false and the reason "cancelled".
 class VMRBImport : public vmr::ImportModule {
 public:
   /// Declares the one parameter "file::filename".
