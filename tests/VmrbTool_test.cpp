@@ -444,6 +444,50 @@ TEST_F(VmrbTool, CheckGivesOneVerdictPerFile) {
   EXPECT_EQ(good.out, ok + ok);
 }
 
+// check is stricter than the import: bytes after the last attribute record
+// fail it, though info and dump read such a file; what the importer noted
+// without failing follows the verdict, which it does not change.
+TEST_F(VmrbTool, CheckRefusesTrailingBytesAndShowsNotes) {
+  TempFile trailing, noted;
+  ASSERT_TRUE(writeFile(trailing.path(), smallGraph() + "xyz"));
+  // A value of a subgraph's property for a node the subgraph does not hold.
+  VmrbBuilder file;
+  file.header(2, 0)
+      .subGraphCount(1)
+      .subgraph(1, 0, {{0, 0}}, {})
+      .propertyCount(1)
+      .propertyHead("weight", 1, TYPE_INTEGER)
+      .intValue(0)
+      .intValue(0)
+      .valueCount(1);
+  const std::size_t recordAt = file.size();
+  file.nodeRecord(1).intValue(7).valueCount(0).attributes(0, "").attributes(1, "");
+  ASSERT_TRUE(file.writeTo(noted.path()));
+
+  const ToolRun run = vmrb({"check", trailing.path(), noted.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, trailing.path() + ": byte " + std::to_string(smallGraph().size()) +
+                         ": trailing bytes: 3 bytes after the last attribute record\n" +
+                         noted.path() + ": OK: 2 nodes, 0 edges, 1 subgraph, 1 property\n" +
+                         noted.path() + ": note: byte " + std::to_string(recordAt) +
+                         ": node 1 has a value of property \"weight\" of subgraph 1, which does "
+                         "not hold it\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(vmrb({"check", noted.path()}).status, 0);
+
+  for (std::vector<std::string> command :
+       std::vector<std::vector<std::string>>{{"info"}, {"dump", "--json"}}) {
+    command.push_back(trailing.path());
+    const ToolRun read = vmrb(command);
+    EXPECT_EQ(read.status, 0) << command[0] << ": " << read.err;
+    EXPECT_EQ(read.err, "") << command[0];
+  }
+  const ToolRun info = vmrb({"info", noted.path()});
+  EXPECT_NE(info.out.find("\nnote: byte " + std::to_string(recordAt) + ": node 1 has a value"),
+            std::string::npos)
+      << info.out;
+}
+
 // "-" is standard input, whether it is a pipe or a redirected file; a name
 // without an extension, or "-", is read as --from says, by default as VMRB.
 // Messages name the input as the user knows it.
