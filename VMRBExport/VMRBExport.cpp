@@ -176,23 +176,38 @@ public:
     return true;
   }
 
+protected:
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    const std::streamsize room = epptr() - pptr();
+    const std::streamsize taken = n < room ? n : room;
+    std::memcpy(pptr(), s, std::size_t(taken));
+    pbump(int(taken));
+    return taken;
+  }
+
 private:
   std::vector<char> bytes;
 };
 
 /// The ids of a container of ids, ascending and each once, whatever order the
 /// container gives them in. Ids at or above the limit are left out. A
-/// container that gives them ascending (the common case) is read as it goes;
-/// otherwise each walk reads the container several times, taking the next
+/// container that gives them ascending (the common case) is read as it goes.
+/// Otherwise, when the container can answer whether it holds an id and holds
+/// enough of the ids below the limit, every id below the limit is asked;
+/// else each walk reads the container several times, taking the next
 /// SORT_WINDOW ids each time, so that ordering never costs more than a few
 /// megabytes however many ids there are.
 template <typename E>
 class AscendingIds {
 public:
   typedef std::function<vmr::Iterator<E> *()> Source;
+  typedef std::function<bool(unsigned int)> Holds;
 
-  AscendingIds(Source source, unsigned int limit) : source(std::move(source)), limit(limit) {
-    survey();
+  /// holds may be empty; size is how many ids the container holds.
+  AscendingIds(Source source, unsigned int limit, Holds holds = Holds(),
+               unsigned long long size = 0)
+      : source(std::move(source)), holds(std::move(holds)), limit(limit) {
+    survey(size);
   }
 
   /// The number of ids, and of maximal runs of consecutive ids.
@@ -203,8 +218,49 @@ public:
   /// when it did not.
   template <typename Visit>
   bool forEach(Visit visit) const {
-    if (!ascending)
-      return forEachSorted(visit);
+    switch (order) {
+    case Order::Given:
+      return forEachGiven(visit);
+    case Order::Asked:
+      return forEachAsked(visit);
+    case Order::Sorted:
+      break;
+    }
+    return forEachSorted(visit);
+  }
+
+private:
+  enum class Order { Given, Asked, Sorted };
+
+  /// Asking every id pays when the container holds at least one id in this
+  /// many below the limit; below that, sorting what it gives costs less.
+  static const unsigned int ASK_EVERY_ID = 16;
+
+  void survey(unsigned long long size) {
+    bool any = false;
+    unsigned int last = 0;
+    const auto counted = [&](unsigned int id) {
+      ++idCount;
+      if (!any || id != last + 1)
+        ++runs;
+      any = true;
+      last = id;
+      return true;
+    };
+    const bool ascending = forEachGiven([&](unsigned int id) {
+      return (any && id <= last) ? false : counted(id);
+    });
+    if (ascending)
+      return;
+    order = holds && size * ASK_EVERY_ID >= limit ? Order::Asked : Order::Sorted;
+    idCount = 0;
+    runs = 0;
+    any = false;
+    forEach(counted);
+  }
+
+  template <typename Visit>
+  bool forEachGiven(Visit visit) const {
     std::unique_ptr<vmr::Iterator<E>> ids(source());
     while (ids->hasNext()) {
       const unsigned int id = ids->next().id;
@@ -214,40 +270,12 @@ public:
     return true;
   }
 
-private:
-  void survey() {
-    std::unique_ptr<vmr::Iterator<E>> ids(source());
-    bool any = false;
-    unsigned int last = 0;
-    while (ids->hasNext()) {
-      const unsigned int id = ids->next().id;
-      if (id >= limit)
-        continue;
-      if (any && id <= last) {
-        ascending = false;
-        break;
-      }
-      countId(any, last, id);
-      any = true;
-      last = id;
-    }
-    if (ascending)
-      return;
-    idCount = 0;
-    runs = 0;
-    any = false;
-    forEachSorted([&](unsigned int id) {
-      countId(any, last, id);
-      any = true;
-      last = id;
-      return true;
-    });
-  }
-
-  void countId(bool any, unsigned int last, unsigned int id) {
-    ++idCount;
-    if (!any || id != last + 1)
-      ++runs;
+  template <typename Visit>
+  bool forEachAsked(Visit visit) const {
+    for (unsigned int id = 0; id < limit; ++id)
+      if (holds(id) && !visit(id))
+        return false;
+    return true;
   }
 
   template <typename Visit>
@@ -285,8 +313,9 @@ private:
   }
 
   Source source;
+  Holds holds;
   unsigned int limit;
-  bool ascending = true;
+  Order order = Order::Given;
   unsigned long long idCount = 0;
   unsigned long long runs = 0;
 };
@@ -298,6 +327,7 @@ struct NodeKind {
   static const char *name() { return "node"; }
   static unsigned int count(const Graph &g) { return g.numberOfNodes(); }
   static vmr::Iterator<node> *members(const Graph &g) { return g.nodeIterator(); }
+  static bool holds(const Graph &g, unsigned int id) { return g.containsNode(node(id)); }
   static vmr::Iterator<node> *valued(const PropertyInterface &p, const Graph &root) {
     return p.getNonDefaultValuatedNodes(&root);
   }
@@ -320,6 +350,7 @@ struct EdgeKind {
   static const char *name() { return "edge"; }
   static unsigned int count(const Graph &g) { return g.numberOfEdges(); }
   static vmr::Iterator<edge> *members(const Graph &g) { return g.edgeIterator(); }
+  static bool holds(const Graph &g, unsigned int id) { return g.containsEdge(edge(id)); }
   static vmr::Iterator<edge> *valued(const PropertyInterface &p, const Graph &root) {
     return p.getNonDefaultValuatedEdges(&root);
   }
@@ -441,6 +472,8 @@ private:
   bool writePath(const std::string &path, const std::string &what);
   /// Whether the stream took everything so far; names what was being written.
   bool stillWriting(const std::string &what);
+  /// The same without a name, for loops that name what failed only then.
+  bool writing() const { return out && buffer.healthy(); }
   /// Counts records done and asks the reporter whether to go on.
   bool goOn(unsigned long long records);
 
@@ -470,7 +503,7 @@ bool VmrbWriter::fail(const std::string &why) {
 }
 
 bool VmrbWriter::stillWriting(const std::string &what) {
-  if (out && buffer.healthy())
+  if (writing())
     return true;
   return fail("unwritable: the stream failed at byte " + std::to_string(buffer.taken()) +
               " or later, while writing " + what);
@@ -615,7 +648,9 @@ bool VmrbWriter::writeMembers(const Graph &subGraph) {
   typedef typename Kind::Element Element;
   const std::string what = std::string("the ") + Kind::name() + " ranges of subgraph " +
                            std::to_string(subGraph.getId());
-  const AscendingIds<Element> ids([&] { return Kind::members(subGraph); }, Kind::count(*graph));
+  const AscendingIds<Element> ids([&] { return Kind::members(subGraph); }, Kind::count(*graph),
+                                  [&](unsigned int id) { return Kind::holds(subGraph, id); },
+                                  Kind::count(subGraph));
   if (ids.runCount() > 0xFFFFFFFFull)
     return rejected(what + ": " + std::to_string(ids.runCount()) + " ranges, over 4294967295");
   if (!writeU32(std::uint32_t(ids.runCount()), what))
@@ -735,7 +770,7 @@ bool VmrbWriter::writeValuesOneByOne(const PropertyInterface &property, const St
         return false;
     } else {
       Kind::writeValue(property, out, Element(id));
-      if (!stillWriting(what()))
+      if (!writing() && !stillWriting(what()))
         return false;
     }
     ++index;
