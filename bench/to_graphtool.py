@@ -5,6 +5,8 @@
                                             wrote, as one graph-tool file
     to_graphtool.py load FILE.gt            times graph_tool.load_graph alone and
                                             prints seconds=... (one load a process)
+    to_graphtool.py save FILE.gt OUT.gt     loads FILE.gt, then times Graph.save of
+                                            it to OUT.gt alone (one save a process)
 
 The graph-tool file holds what the VMRB file holds: the same nodes, the same
 edges, and a property per VMRB property, with the element values the VMRB file
@@ -89,11 +91,23 @@ def load(path):
     print(f"edges={g.num_edges()}")
 
 
+def save(path, out):
+    import graph_tool as gt
+
+    g = gt.load_graph(path, fmt="gt")
+    start = time.perf_counter()
+    g.save(out, fmt="gt")
+    seconds = time.perf_counter() - start
+    print(f"seconds={seconds:.6f}")
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "build":
         build(argv[2], argv[3])
     elif len(argv) == 3 and argv[1] == "load":
         load(argv[2])
+    elif len(argv) == 4 and argv[1] == "save":
+        save(argv[2], argv[3])
     else:
         print(__doc__, file=sys.stderr)
         return 2

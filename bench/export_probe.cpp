@@ -1,0 +1,175 @@
+// export_probe: times one export of a graph the way a host runs it, and
+// prints its figures as key=value lines for scripts/bench. Each run is one
+// process, so that its memory figures are its own.
+//
+//   export_probe PLUGIN_DIR IN OUT   loads every plug-in library of the
+//       folder with dlopen, imports IN through the importer of its
+//       extension, then times exportGraph of the exporter of OUT's extension
+//       into OUT (opened before the clock starts, closed before it stops)
+//
+// Memory: resident set after the plug-ins are loaded (the baseline), after
+// the import with the allocator's free pages given back (the graph), and the
+// high-water mark of the export alone: the kernel's mark is reset when the
+// export starts, so that the import's own peak does not count.
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DataSet.h"
+#include "ExportModule.h"
+#include "Graph.h"
+#include "ImportModule.h"
+#include "Plugin.h"
+#include "PluginContext.h"
+#include "PluginLister.h"
+#include "ProgressReporter.h"
+
+namespace {
+
+/// A "VmRSS:"-style line of /proc/self/status, in bytes.
+long long statusBytes(const std::string &key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == key) {
+      long long kib = 0;
+      status >> kib;
+      return kib * 1024;
+    }
+  return -1;
+}
+
+/// Starts the kernel's high-water mark again from the present resident set.
+bool resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool loadPlugins(const std::string &dir) {
+  DIR *folder = opendir(dir.c_str());
+  if (folder == nullptr)
+    return false;
+  std::vector<std::string> names;
+  while (const dirent *entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+      names.push_back(name);
+  }
+  closedir(folder);
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names)
+    if (dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
+      std::fprintf(stderr, "export_probe: %s\n", dlerror());
+  return true;
+}
+
+std::string extensionOf(const std::string &path) {
+  const std::string::size_type dot = path.rfind('.');
+  return dot == std::string::npos ? "" : path.substr(dot + 1);
+}
+
+// The libraries stay loaded and the graph is not taken down: the process
+// ends right after its figures.
+[[noreturn]] void finish(int code) {
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+bool importInto(vmr::Graph *graph, const std::string &path) {
+  const std::string name = vmr::PluginLister::importPluginForExtension(extensionOf(path));
+  vmr::DataSet run;
+  run.set("file::filename", path);
+  vmr::SilentProgressReporter progress;
+  vmr::AlgorithmContext context(graph, &run, &progress);
+  vmr::Plugin *plugin = vmr::PluginLister::createPlugin(name, &context);
+  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin);
+  const bool imported = importer != nullptr && importer->importGraph();
+  if (!imported) {
+    std::string reason = importer == nullptr ? "no importer for this extension" : "";
+    run.get("import::error::reason", reason);
+    std::fprintf(stderr, "export_probe: %s: import failed: %s\n", path.c_str(), reason.c_str());
+  }
+  delete plugin;
+  return imported;
+}
+
+int runExport(const std::string &pluginDir, const std::string &in, const std::string &out) {
+  if (!loadPlugins(pluginDir)) {
+    std::fprintf(stderr, "export_probe: cannot read the plug-in folder %s\n", pluginDir.c_str());
+    return 1;
+  }
+  const std::string exporterName =
+      vmr::PluginLister::exportPluginForExtension(extensionOf(out));
+  if (exporterName.empty()) {
+    std::fprintf(stderr, "export_probe: no plug-in writes .%s files\n", extensionOf(out).c_str());
+    return 1;
+  }
+  malloc_trim(0);
+  const long long before = statusBytes("VmRSS:");
+  vmr::Graph *graph = vmr::newGraph();
+  if (!importInto(graph, in))
+    finish(1);
+  malloc_trim(0);
+  const long long withGraph = statusBytes("VmRSS:");
+
+  vmr::DataSet run;
+  vmr::SilentProgressReporter progress;
+  vmr::AlgorithmContext context(graph, &run, &progress);
+  vmr::Plugin *plugin = vmr::PluginLister::createPlugin(exporterName, &context);
+  vmr::ExportModule *exporter = dynamic_cast<vmr::ExportModule *>(plugin);
+  if (exporter == nullptr) {
+    std::fprintf(stderr, "export_probe: %s is not an export plug-in\n", exporterName.c_str());
+    finish(1);
+  }
+  std::ofstream file(out, std::ios::out | std::ios::binary | std::ios::trunc);
+  if (!file) {
+    std::perror(out.c_str());
+    finish(1);
+  }
+  const bool peakReset = resetPeak();
+  const long long exportBase = statusBytes("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
+  const bool written = exporter->exportGraph(file);
+  file.close();
+  const double seconds = secondsSince(start);
+  const long long peak = statusBytes("VmHWM:");
+  if (!written || !file) {
+    std::string reason = written ? "closing the file failed" : "";
+    run.get("export::error::reason", reason);
+    std::fprintf(stderr, "export_probe: %s: export failed: %s\n", out.c_str(), reason.c_str());
+    finish(1);
+  }
+  std::printf("seconds=%.6f\n", seconds);
+  std::printf("rss_before=%lld\n", before);
+  std::printf("rss_graph=%lld\n", withGraph);
+  std::printf("rss_export_base=%lld\n", exportBase);
+  std::printf("rss_export_peak=%lld\n", peak);
+  std::printf("peak_reset=%d\n", peakReset ? 1 : 0);
+  std::printf("nodes=%u\n", graph->numberOfNodes());
+  std::printf("edges=%u\n", graph->numberOfEdges());
+  finish(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 4)
+    return runExport(argv[1], argv[2], argv[3]);
+  std::fprintf(stderr, "usage: export_probe PLUGIN_DIR IN OUT\n");
+  return 2;
+}
