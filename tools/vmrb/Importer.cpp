@@ -23,18 +23,8 @@ const char *const NOTES_KEY = "import::notes";
 
 const char *const DEFAULT_EXTENSION = "vmrb";
 
-/// text with every occurrence of the path the importer was given replaced
-/// by the name the user knows, so that a copied stream is not shown as
-/// "/proc/self/fd/N".
-std::string asGiven(std::string text, const InputFile &input) {
-  const std::string &internal = input.path();
-  const std::string shown = input.shownName();
-  if (internal == shown || internal.empty())
-    return text;
-  for (std::string::size_type at = text.find(internal); at != std::string::npos;
-       at = text.find(internal, at + shown.size()))
-    text.replace(at, internal.size(), shown);
-  return text;
+std::string asGiven(const std::string &text, const InputFile &input) {
+  return withNameShown(text, input.path(), input.shownName());
 }
 
 /// The record of where the import stopped, "byte N: " (empty when absent).
@@ -94,6 +84,7 @@ ImportResult importFile(const InputFile &input, const std::string &extension,
   DataSet run;
   run.set("file::filename", input.path());
   AlgorithmContext context(graph.get(), &run, &progress);
+  progress.showPathAs(input.path(), input.shownName());
   std::unique_ptr<Plugin> plugin(PluginLister::createPlugin(pluginName, &context));
   ImportModule *importer = dynamic_cast<ImportModule *>(plugin.get());
   if (importer == nullptr) {

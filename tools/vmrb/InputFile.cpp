@@ -65,6 +65,15 @@ std::string extensionOf(const std::string &path) {
   return name.substr(dot + 1);
 }
 
+std::string withNameShown(std::string text, const std::string &internal, const std::string &shown) {
+  if (internal.empty() || internal == shown)
+    return text;
+  for (std::string::size_type at = text.find(internal); at != std::string::npos;
+       at = text.find(internal, at + shown.size()))
+    text.replace(at, internal.size(), shown);
+  return text;
+}
+
 std::string inputExtension(const std::string &name) {
   return name == STANDARD_INPUT ? "" : extensionOf(name);
 }

@@ -50,6 +50,11 @@ private:
   bool stopped = false;
 };
 
+/// text with every occurrence of internal (the path an importer was given)
+/// replaced by shown (the name the user knows), so that a copied stream is
+/// not shown as "/proc/self/fd/N".
+std::string withNameShown(std::string text, const std::string &internal, const std::string &shown);
+
 /// The extension of an input named name: its file name's, or "" for
 /// standard input.
 std::string inputExtension(const std::string &name);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Graph.h"
+#include "InputFile.h"
 #include "Units.h"
 
 namespace vmr {
@@ -60,7 +61,14 @@ std::string TerminalProgress::errorMessage() const { return lastError; }
 
 void TerminalProgress::reportError(const std::string &text) { lastError = text; }
 
-void TerminalProgress::setMessage(const std::string &text) { message = text; }
+void TerminalProgress::setMessage(const std::string &text) {
+  message = withNameShown(text, internalPath, shownPath);
+}
+
+void TerminalProgress::showPathAs(const std::string &internal, const std::string &shown) {
+  internalPath = internal;
+  shownPath = shown;
+}
 
 void TerminalProgress::start(const Graph *graph) {
   watched = graph;

@@ -38,6 +38,10 @@ public:
   void start(const Graph *graph);
   /// Clears the status line and gives Ctrl-C back its usual meaning.
   void finish();
+  /// Shows internal, in the messages a plug-in sets, as shown: the name
+  /// the user gave rather than the path of a copy.
+  void showPathAs(const std::string &internal, const std::string &shown);
+
   /// Whether Ctrl-C was pressed since start().
   bool interrupted() const;
 
@@ -56,6 +60,8 @@ private:
   const Graph *watched = nullptr;
   std::string lastError;
   std::string message;
+  std::string internalPath;
+  std::string shownPath;
   std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point lastDrawn;
   struct sigaction previousHandler;
