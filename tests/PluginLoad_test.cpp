@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "ExportModule.h"
 #include "ImportModule.h"
 #include "Plugin.h"
 #include "PluginLister.h"
@@ -30,7 +31,7 @@ QByteArray readIcon() {
   return file.readAll();
 }
 
-TEST(PluginLoad, RegistersOneImporterWhileLoaded) {
+TEST(PluginLoad, RegistersItsImporterAndExporterWhileLoaded) {
 #ifndef VMRB_PLUGIN_FILE
   GTEST_SKIP() << "the plug-in library is not part of this build";
 #else
@@ -38,7 +39,7 @@ TEST(PluginLoad, RegistersOneImporterWhileLoaded) {
   void *library = dlopen(VMRB_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
 
-  EXPECT_THAT(vmr::PluginLister::pluginNames(), ElementsAre("VMRB Import"));
+  EXPECT_THAT(vmr::PluginLister::pluginNames(), ElementsAre("VMRB Export", "VMRB Import"));
   ASSERT_NE(vmr::PluginLister::factory("VMRB Import"), nullptr);
   EXPECT_EQ(vmr::PluginLister::pluginForExtension("vmrb"), "VMRB Import");
   {
@@ -61,6 +62,17 @@ TEST(PluginLoad, RegistersOneImporterWhileLoaded) {
     EXPECT_EQ(importer->getParameters().size(), 1u);
     EXPECT_FALSE(importer->importGraph()) << "nothing to read into";
   }
+  EXPECT_EQ(vmr::PluginLister::exportPluginForExtension("vmrb"), "VMRB Export");
+  {
+    std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin("VMRB Export", nullptr));
+    auto *exporter = dynamic_cast<vmr::ExportModule *>(plugin.get());
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_EQ(exporter->graph, nullptr);
+    EXPECT_EQ(exporter->group(), "File");
+    EXPECT_EQ(exporter->category(), "Export");
+    EXPECT_EQ(exporter->icon(), ":/vmrb/vmrb_icon.png");
+    EXPECT_THAT(exporter->fileExtensions(), ElementsAre("vmrb"));
+  }
   const QByteArray png = readIcon();
   EXPECT_EQ(png.size(), 2818);
   EXPECT_EQ(png.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
@@ -68,6 +80,7 @@ TEST(PluginLoad, RegistersOneImporterWhileLoaded) {
   ASSERT_EQ(dlclose(library), 0);
   EXPECT_TRUE(vmr::PluginLister::pluginNames().empty());
   EXPECT_EQ(vmr::PluginLister::factory("VMRB Import"), nullptr);
+  EXPECT_EQ(vmr::PluginLister::factory("VMRB Export"), nullptr);
   EXPECT_FALSE(QFile::exists(ICON_PATH));
 #endif
 }
