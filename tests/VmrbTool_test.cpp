@@ -755,9 +755,10 @@ TEST_F(VmrbToolConvert, AnOutputThatCannotBeMadeFailsBeforeTheImport) {
 class VmrbToolInterrupt : public ::testing::Test {
 protected:
   // Many small subgraphs: an import that asks for progress after each one
-  // and takes a while, from a file of a few megabytes.
+  // and, read whole, takes half a second in a release build and more under
+  // the sanitizers, from a file of a few megabytes.
   static void SetUpTestSuite() {
-    const unsigned int count = 100000;
+    const unsigned int count = 150000;
     VmrbBuilder file;
     file.header(10, 0).subGraphCount(count);
     for (unsigned int id = 1; id <= count; ++id)
