@@ -7,14 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../fuzz/FuzzHarness.h"
+#include "DoubleProperty.h"
+#include "Graph.h"
+#include "IntegerProperty.h"
 #include "LoadedImporter.h"
+#include "StubProperty.h"
 
 namespace {
 
@@ -81,6 +87,56 @@ TEST(FuzzRegression, RoundTripsKeepTheGraph) {
     EXPECT_TRUE(vmrbfuzz::roundTrips(bytesOf(input), input.size(), &problem))
         << file.filename() << ": " << problem;
   }
+}
+
+// --- the import target's value check, on properties that lie ---
+
+/// A property that counts one value more than it holds.
+class MiscountingProperty : public vmr::IntegerProperty {
+public:
+  using IntegerProperty::IntegerProperty;
+  unsigned int numberOfNonDefaultValuatedNodes() const override {
+    return IntegerProperty::numberOfNonDefaultValuatedNodes() + 1;
+  }
+};
+
+/// A property whose text form of a real keeps six digits.
+class RoundingProperty : public vmr::DoubleProperty {
+public:
+  using DoubleProperty::DoubleProperty;
+  std::string getEdgeStringValue(const vmr::edge e) const override {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", getEdgeValue(e));
+    return text;
+  }
+};
+
+class UnknownProperty : public vmrbtest::StubProperty {
+public:
+  UnknownProperty() { graph = nullptr; }
+};
+
+TEST(FuzzRegression, ValueCheckCatchesPropertiesThatLie) {
+  std::unique_ptr<vmr::Graph> root(vmr::newGraph());
+  std::vector<vmr::node> nodes;
+  root->createNodes(2, nodes);
+  std::vector<vmr::edge> edges;
+  root->createEdges({{nodes[0], nodes[1]}}, edges);
+
+  vmr::IntegerProperty honest(root.get(), "honest");
+  honest.setNodeValue(nodes[1], 7);
+  EXPECT_TRUE(vmrbfuzz::propertyAgrees(honest));
+  MiscountingProperty miscounting(root.get(), "miscounting");
+  miscounting.setNodeValue(nodes[1], 7);
+  EXPECT_FALSE(vmrbfuzz::propertyAgrees(miscounting));
+
+  RoundingProperty rounding(root.get(), "rounding");
+  rounding.setEdgeValue(edges[0], 0.5);
+  EXPECT_TRUE(vmrbfuzz::propertyAgrees(rounding)) << "0.5 keeps its value in six digits";
+  rounding.setEdgeValue(edges[0], 0.1 + 0.2);
+  EXPECT_FALSE(vmrbfuzz::propertyAgrees(rounding));
+
+  EXPECT_FALSE(vmrbfuzz::propertyAgrees(UnknownProperty())) << "a class the check does not know";
 }
 
 } // namespace

@@ -216,19 +216,15 @@ protected:
     for (const Mutation &m : mutations(bytes.size(), count, seed)) {
       const std::string changed = applied(bytes, m);
       vmrbfuzz::ImportRun run;
+      // Every node count reaches the importer, four billion included: nodes
+      // are made in blocks and cost the graph next to nothing.
+      run.nodeCap = 0xFFFFFFFFu;
       run.checkValues = true;
       const auto start = std::chrono::steady_clock::now();
       const ImportOutcome outcome = vmrbfuzz::importBytes(changed, &run);
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      // A node count past the harness's cap is the host's to refuse; it
-      // never reaches the importer.
-      if (outcome == ImportOutcome::Refused) {
-        ASSERT_FALSE(vmrbfuzz::withinNodeCap(reinterpret_cast<const std::uint8_t *>(changed.data()),
-                                             changed.size()))
-            << describe(m);
-        continue;
-      }
-      ASSERT_TRUE(outcome == ImportOutcome::Imported || outcome == ImportOutcome::Failed)
+      ASSERT_NE(outcome, ImportOutcome::Refused) << describe(m);
+      ASSERT_NE(outcome, ImportOutcome::Inconsistent)
           << describe(m) << ": the imported graph disagrees with itself";
       ASSERT_LE(took.count(), timeBound(changed).count()) << describe(m);
       if (outcome == ImportOutcome::Failed) {
