@@ -97,6 +97,27 @@ TEST(VmrbToolProgress, AnIgnoredCtrlCStaysIgnored) {
   EXPECT_EQ(SigintAction::current(), SIG_IGN);
 }
 
+// While held, a Ctrl-C between two runs is not lost: the next run stops at
+// once. Without the hold each run starts afresh.
+TEST(VmrbToolProgress, AHeldCtrlCBetweenRunsStopsTheNextOne) {
+  SigintAction own(countCall);
+  ownHandlerCalls = 0;
+  TerminalProgress progress;
+  {
+    vmr::HeldCtrlC held;
+    progress.start(nullptr);
+    EXPECT_TRUE(progress.progress(1, 2));
+    progress.finish();
+    std::raise(SIGINT);
+    EXPECT_TRUE(TerminalProgress::interruptPending());
+    progress.start(nullptr);
+    EXPECT_FALSE(progress.progress(2, 2));
+    progress.finish();
+  }
+  EXPECT_EQ(SigintAction::current(), &countCall);
+  EXPECT_EQ(ownHandlerCalls, 0);
+}
+
 // A run that never asks for progress again can still be ended: the second
 // Ctrl-C ends the program, removing the half-written file first.
 TEST(VmrbToolProgressDeathTest, ASecondCtrlCEndsTheProgramAndRemovesTheFile) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -831,6 +832,33 @@ TEST_F(VmrbToolInterrupt, CtrlCDuringAConversionLeavesNoFile) {
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_GE(stoppedAt(run.err, path), 0) << run.err;
   EXPECT_EQ(folder.names(), std::vector<std::string>{"many.vmrb"});
+}
+
+// An export that waits on a reader that stopped reading still ends on
+// Ctrl-C: the waiting write gives up and the export fails as interrupted.
+TEST_F(VmrbToolInterrupt, CtrlCStopsAnExportThatWaitsOnItsReader) {
+  const std::string path = folder.file("many.vmrb");
+  ASSERT_TRUE(writeFile(path, *bytes));
+  const std::string fifo = folder.file("out.vmrb");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ToolProcess tool(withPlugins({"convert", path, fifo}));
+  // The FIFO holds what fits and the tool waits to write the rest.
+  const int capacity = fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  int buffered = 0;
+  for (int attempt = 0; attempt < 60000 && buffered < capacity; ++attempt) {
+    usleep(1000);
+    if (ioctl(reader, FIONREAD, &buffered) != 0)
+      break;
+  }
+  kill(tool.pid(), SIGINT);
+  const ToolRun run = tool.wait();
+  close(reader);
+  EXPECT_EQ(buffered, capacity);
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_EQ(run.err, fifo + ": interrupted\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)

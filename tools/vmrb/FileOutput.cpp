@@ -14,7 +14,8 @@ const std::size_t BUFFER_BYTES = 1 << 16;
 
 } // namespace
 
-FileOutputBuffer::FileOutputBuffer(int fd) : fd(fd), buffer(BUFFER_BYTES) {
+FileOutputBuffer::FileOutputBuffer(int fd, bool (*stopRequested)())
+    : fd(fd), stopRequested(stopRequested), buffer(BUFFER_BYTES) {
   setp(buffer.data(), buffer.data() + buffer.size());
 }
 
@@ -24,9 +25,15 @@ FileOutputBuffer::~FileOutputBuffer() { drain(); }
 
 bool FileOutputBuffer::writeAll(const char *data, std::size_t size) {
   while (size > 0 && writeError == 0) {
+    // A stop asked for while no write was waiting would not break off the
+    // next one, which may wait forever.
+    if (stopRequested != nullptr && stopRequested()) {
+      writeError = EINTR;
+      break;
+    }
     const ssize_t written = ::write(fd, data, size);
     if (written < 0) {
-      if (errno != EINTR)
+      if (errno != EINTR || (stopRequested != nullptr && stopRequested()))
         writeError = errno;
       continue;
     }

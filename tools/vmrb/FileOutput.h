@@ -11,9 +11,13 @@ namespace vmr {
 /// own and remembers the errno of the first write that failed, so that the
 /// tool can say why (a full disk, a closed pipe) once the stream has gone
 /// bad. Writes after a failure are dropped. The descriptor is not owned.
+///
+/// A write waiting on a pipe or FIFO is broken off by a signal; it is taken
+/// up again unless stopRequested (when given) answers true, which fails it,
+/// so that Ctrl-C ends an export whose reader has stopped reading.
 class FileOutputBuffer : public std::streambuf {
 public:
-  explicit FileOutputBuffer(int fd);
+  explicit FileOutputBuffer(int fd, bool (*stopRequested)() = nullptr);
   ~FileOutputBuffer() override;
   FileOutputBuffer(const FileOutputBuffer &) = delete;
   FileOutputBuffer &operator=(const FileOutputBuffer &) = delete;
@@ -31,6 +35,7 @@ private:
   bool drain();
 
   int fd;
+  bool (*stopRequested)();
   int writeError = 0;
   std::vector<char> buffer;
 };
@@ -38,7 +43,10 @@ private:
 /// An output stream over a descriptor, with the failure of its buffer.
 class FileOutput : public std::ostream {
 public:
-  explicit FileOutput(int fd) : std::ostream(nullptr), output(fd) { rdbuf(&output); }
+  explicit FileOutput(int fd, bool (*stopRequested)() = nullptr)
+      : std::ostream(nullptr), output(fd, stopRequested) {
+    rdbuf(&output);
+  }
   /// Writes out what is buffered; false, with failure() set, when any write failed.
   bool finish();
   int failure() const { return output.failure(); }

@@ -118,11 +118,17 @@ bool OutputFile::openInPlace() {
   return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::commit(bool (*stopRequested)()) {
   if (temporary.empty())
     return true;
   if (fchmod(fd, newFileMode()) != 0 || fsync(fd) != 0) {
     fail(std::string("cannot write: ") + std::strerror(errno));
+    discard();
+    return false;
+  }
+  // Syncing a large file takes a while: the user may have given up meanwhile.
+  if (stopRequested != nullptr && stopRequested()) {
+    fail("interrupted");
     discard();
     return false;
   }

@@ -25,9 +25,11 @@ public:
   /// The descriptor to write to.
   int descriptor() const { return fd; }
   /// Makes what was written the file named: on disk, with the mode a new
-  /// file gets (0666 less the umask), renamed over the old one. False, with
-  /// failure(), when any step fails; the named file is then untouched.
-  bool commit();
+  /// file gets (0666 less the umask), renamed over the old one, unless
+  /// stopRequested (when given) answers true once it is on disk. False, with
+  /// failure(), when any step fails or it was stopped; the named file is
+  /// then untouched.
+  bool commit(bool (*stopRequested)() = nullptr);
 
   /// "standard output" for "-", else the name as given.
   std::string shownName() const;

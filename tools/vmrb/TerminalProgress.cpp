@@ -21,6 +21,9 @@ volatile std::sig_atomic_t interruptRequested = 0;
 char removedOnSecondInterrupt[PATH_MAX] = "";
 volatile std::sig_atomic_t removalSet = 0;
 
+// How many HeldCtrlC objects are alive.
+unsigned int heldDepth = 0;
+
 /// The first Ctrl-C asks the run to stop; a second one ends the program the
 /// usual way, even if the run never asks for progress again.
 extern "C" void requestInterrupt(int signal) {
@@ -70,25 +73,36 @@ void TerminalProgress::showPathAs(const std::string &internal, const std::string
   shownPath = shown;
 }
 
+namespace {
+
+/// Puts the handler in place, keeping the action it replaces; false when it
+/// is not: a program started with Ctrl-C ignored (in the background, under
+/// nohup) keeps ignoring it.
+bool catchCtrlC(struct sigaction &previous) {
+  struct sigaction current;
+  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+    return false;
+  struct sigaction action = {};
+  action.sa_handler = requestInterrupt;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a read or write waiting on a pipe returns, so that
+  // copying standard input or writing into a FIFO stops too.
+  action.sa_flags = 0;
+  return sigaction(SIGINT, &action, &previous) == 0;
+}
+
+} // namespace
+
 void TerminalProgress::start(const Graph *graph) {
   watched = graph;
   lastError.clear();
   message.clear();
-  interruptRequested = 0;
+  // Within a held stretch a Ctrl-C pressed between runs stops the next one.
+  if (heldDepth == 0)
+    interruptRequested = 0;
   started = lastDrawn = std::chrono::steady_clock::now();
-  // A program started with Ctrl-C ignored (in the background, under nohup)
-  // keeps ignoring it.
-  struct sigaction current;
-  const bool ignored = sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-  if (!handling && !ignored) {
-    struct sigaction action = {};
-    action.sa_handler = requestInterrupt;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a read waiting on a pipe returns, so that copying
-    // standard input stops too.
-    action.sa_flags = 0;
-    handling = sigaction(SIGINT, &action, &previousHandler) == 0;
-  }
+  if (!handling)
+    handling = catchCtrlC(previousHandler);
 }
 
 void TerminalProgress::finish() {
@@ -101,6 +115,8 @@ void TerminalProgress::finish() {
 }
 
 bool TerminalProgress::interrupted() const { return interruptRequested != 0; }
+
+bool TerminalProgress::interruptPending() { return interruptRequested != 0; }
 
 void TerminalProgress::removeOnSecondInterrupt(const char *path) {
   removalSet = 0;
@@ -156,6 +172,14 @@ void TerminalProgress::clearLine() {
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   lineShown = false;
+}
+
+HeldCtrlC::HeldCtrlC() : caught(catchCtrlC(previous)) { ++heldDepth; }
+
+HeldCtrlC::~HeldCtrlC() {
+  --heldDepth;
+  if (caught)
+    sigaction(SIGINT, &previous, nullptr);
 }
 
 } // namespace vmr

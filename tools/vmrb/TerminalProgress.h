@@ -45,6 +45,10 @@ public:
   /// Whether Ctrl-C was pressed since start().
   bool interrupted() const;
 
+  /// Whether Ctrl-C was pressed during the run under way, for code that
+  /// has no reporter at hand.
+  static bool interruptPending();
+
   /// The file that a second Ctrl-C, which ends the program at once, removes
   /// first (a half-written temporary file); null for none. The path is
   /// copied; one that does not fit is not kept.
@@ -65,6 +69,23 @@ private:
   std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point lastDrawn;
   struct sigaction previousHandler;
+};
+
+/// While alive, Ctrl-C is caught between runs too, not only during them: a
+/// first press is kept, so that the next run's progress() answers false at
+/// once and interruptPending() says so; a second one ends the program, after
+/// removing the file named by removeOnSecondInterrupt(). For work, such as
+/// a conversion, that must not end with a half-written file in place.
+class HeldCtrlC {
+public:
+  HeldCtrlC();
+  ~HeldCtrlC();
+  HeldCtrlC(const HeldCtrlC &) = delete;
+  HeldCtrlC &operator=(const HeldCtrlC &) = delete;
+
+private:
+  struct sigaction previous;
+  bool caught;
 };
 
 } // namespace vmr

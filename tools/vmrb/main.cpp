@@ -194,7 +194,7 @@ std::string exportExtension(const std::string &name, const Settings &settings) {
 int writeConverted(vmr::Graph &graph, const std::string &exporter, vmr::OutputFile &target,
                    vmr::TerminalProgress &progress) {
   activity = "exporting";
-  vmr::FileOutput out(target.descriptor());
+  vmr::FileOutput out(target.descriptor(), &vmr::TerminalProgress::interruptPending);
   const vmr::ExportResult exported =
       vmr::exportGraph(graph, exporter, out, target.shownName(), progress);
   if (!exported.diagnostics.empty())
@@ -206,11 +206,16 @@ int writeConverted(vmr::Graph &graph, const std::string &exporter, vmr::OutputFi
     printLine(exported.failure);
     return failedOrInterrupted(exported.interrupted);
   }
-  if (!out.finish())
+  const bool flushed = out.finish();
+  if (vmr::TerminalProgress::interruptPending()) {
+    printLine(target.shownName() + ": interrupted");
+    return EXIT_INTERRUPTED;
+  }
+  if (!flushed)
     return writeFailed(target.shownName(), out.failure());
-  if (!target.commit()) {
+  if (!target.commit(&vmr::TerminalProgress::interruptPending)) {
     printLine(target.failure());
-    return EXIT_FAILED;
+    return failedOrInterrupted(vmr::TerminalProgress::interruptPending());
   }
   return EXIT_OK;
 }
@@ -230,6 +235,9 @@ public:
 int runConvert(const std::string &in, const std::string &out, const Settings &settings) {
   // What can be known before reading is checked first: a conversion that
   // cannot be written fails before a long import.
+  // From here to the end a Ctrl-C is caught, also between reading and
+  // writing: a temporary file must not stay behind.
+  const vmr::HeldCtrlC held;
   vmr::OutputFile target;
   const std::string toExtension = exportExtension(out, settings);
   const std::string exporter = vmr::exporterFor(toExtension);
