@@ -339,9 +339,16 @@ private:
                           const Graph *holder, std::uint32_t count);
   /// The checks every value record's id passes: it names an element of the
   /// file, and it is noted when the property's subgraph does not hold it.
+  /// Told inline for the common case, a root's value of an existing element.
   template <typename Kind>
   bool checkValueId(std::uint32_t id, const Graph *holder, unsigned long long at,
-                    unsigned long long index, std::uint32_t count);
+                    unsigned long long index, std::uint32_t count) {
+    return (id < countOf<Kind>() && holder == nullptr) ||
+           checkValueIdFully<Kind>(id, holder, at, index, count);
+  }
+  template <typename Kind>
+  bool checkValueIdFully(std::uint32_t id, const Graph *holder, unsigned long long at,
+                         unsigned long long index, std::uint32_t count);
   bool readAttributes();
 
   bool readString(std::string &text, const std::string &what);
@@ -886,8 +893,8 @@ bool VmrbReader::readValues(PropertyInterface &property, StringProperty *path,
 }
 
 template <typename Kind>
-bool VmrbReader::checkValueId(std::uint32_t id, const Graph *holder, unsigned long long at,
-                              unsigned long long index, std::uint32_t count) {
+bool VmrbReader::checkValueIdFully(std::uint32_t id, const Graph *holder, unsigned long long at,
+                                   unsigned long long index, std::uint32_t count) {
   const std::uint32_t limit = countOf<Kind>();
   if (id >= limit)
     return malformed(at, std::string(Kind::name()) + " value " + std::to_string(index) + " of " +
