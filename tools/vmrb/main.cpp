@@ -2,6 +2,7 @@
 // application does, imports a graph file through the registry and shows,
 // checks, dumps or converts it.
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,7 +118,10 @@ vmr::ImportResult importInput(vmr::InputFile &input, const std::string &name,
   return result;
 }
 
-int runInfo(const std::string &name, const Settings &settings) {
+/// Imports the input named name and writes what write(out, input, result)
+/// makes of it to standard output as it goes.
+template <typename Write>
+int importAndWrite(const std::string &name, const Settings &settings, Write write) {
   vmr::TerminalProgress progress;
   vmr::InputFile input;
   int exitCode = EXIT_OK;
@@ -126,21 +130,22 @@ int runInfo(const std::string &name, const Settings &settings) {
     return exitCode;
   activity = "writing the output";
   vmr::FileOutput out(STDOUT_FILENO);
-  vmr::writeInfo(out, input.shownName(), result);
+  write(out, input, result);
   return finishStandardOutput(out);
 }
 
+int runInfo(const std::string &name, const Settings &settings) {
+  return importAndWrite(name, settings,
+                        [](std::ostream &out, const vmr::InputFile &input, const vmr::ImportResult &result) {
+                          vmr::writeInfo(out, input.shownName(), result);
+                        });
+}
+
 int runDump(const std::string &name, const Settings &settings) {
-  vmr::TerminalProgress progress;
-  vmr::InputFile input;
-  int exitCode = EXIT_OK;
-  const vmr::ImportResult result = importInput(input, name, settings, progress, stderr, exitCode);
-  if (!result.graph)
-    return exitCode;
-  activity = "writing the output";
-  vmr::FileOutput out(STDOUT_FILENO);
-  vmr::writeJson(out, *result.graph);
-  return finishStandardOutput(out);
+  return importAndWrite(name, settings,
+                        [](std::ostream &out, const vmr::InputFile &, const vmr::ImportResult &result) {
+                          vmr::writeJson(out, *result.graph);
+                        });
 }
 
 /// The verdict on one file, on standard output: "FILE: OK: counts", or
@@ -155,8 +160,10 @@ int checkOne(const std::string &name, const Settings &settings, std::FILE *verdi
   const std::string shown = input.shownName();
   // Only the importer knows where its last record ended.
   if (result.endKnown && result.endOffset < input.size()) {
-    std::fprintf(verdicts, "%s: byte %llu: trailing bytes: %llu bytes after the last attribute record\n",
-                 shown.c_str(), result.endOffset, input.size() - result.endOffset);
+    const bool vmrbFile = strcasecmp(vmr::importExtension(name, settings.from).c_str(), "vmrb") == 0;
+    std::fprintf(verdicts, "%s: byte %llu: trailing bytes: %llu bytes after %s\n", shown.c_str(),
+                 result.endOffset, input.size() - result.endOffset,
+                 vmrbFile ? "the last attribute record" : "the end of the graph");
     exitCode = EXIT_FAILED;
   } else {
     std::fprintf(verdicts, "%s: OK: %s\n", shown.c_str(), vmr::countsText(*result.graph).c_str());
