@@ -536,6 +536,13 @@ TEST(VMRBExport, ReportsProgressPerBlockUpToTheTotal) {
   EXPECT_EQ(never.calls.back().first, never.calls.back().second);
 }
 
+/// A property class of a plug-in of its own, which no file can name.
+class RatingProperty : public vmr::IntegerProperty {
+public:
+  using vmr::IntegerProperty::IntegerProperty;
+  std::string getTypename() const override { return "rating"; }
+};
+
 TEST(VMRBExportFailures, GraphsThatNoFileCanHoldAreRefused) {
   BitmapDir bitmaps("/b/");
   std::unique_ptr<Graph> withSubgraph(vmr::newGraph());
@@ -547,6 +554,8 @@ TEST(VMRBExportFailures, GraphsThatNoFileCanHoldAreRefused) {
       ->setNodeValue(node(0), "x/VemraBitmapDir/y");
   std::vector<node> one;
   badPath->createNodes(1, one);
+  std::unique_ptr<Graph> unknownType(vmr::newGraph());
+  unknownType->getLocalProperty<RatingProperty>("stars");
   const struct {
     Graph *graph;
     const char *reason;
@@ -555,6 +564,8 @@ TEST(VMRBExportFailures, GraphsThatNoFileCanHoldAreRefused) {
       {sub, "rejected: graph 3 is a subgraph; only a root graph is written"},
       {badPathType.get(),
        "rejected: path property \"viewFont\" has type \"integer\", not \"string\""},
+      {unknownType.get(),
+       "rejected: property \"stars\" has type \"rating\", which the file format does not know"},
       {badPath.get(), "rejected: node value 0 of 1 of property \"viewFont\" "
                       "\"x/VemraBitmapDir/y\" holds \"VemraBitmapDir/\" where no form of it "
                       "reads back the same"},
