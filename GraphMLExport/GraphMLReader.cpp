@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -204,6 +205,113 @@ public:
 private:
   PropertyInterface *property;
 };
+
+/// The text forms the reader decodes itself when they come in their plain
+/// shape, "(r,g,b,a)" and "(x,y,z)" without white space; anything else goes
+/// to the type's own reader, which has the last word.
+struct ColorText {
+  typedef vmr::Color Value;
+  static bool parse(std::string_view text, vmr::Color &v) {
+    unsigned char channels[4];
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at >= text.size() || text[at] != (i == 0 ? '(' : ','))
+        return slowly(text, v);
+      const char *first = text.data() + at + 1;
+      const char *last = text.data() + text.size();
+      const char *end = first;
+      unsigned int channel = 0;
+      while (end != last && *end >= '0' && *end <= '9' && end - first < 3)
+        channel = channel * 10 + unsigned(*end++ - '0');
+      if (end == first || channel > 255)
+        return slowly(text, v);
+      channels[i] = static_cast<unsigned char>(channel);
+      at = std::size_t(end - text.data());
+    }
+    if (at + 1 != text.size() || text[at] != ')')
+      return slowly(text, v);
+    v = vmr::Color(channels[0], channels[1], channels[2], channels[3]);
+    return true;
+  }
+  static bool slowly(std::string_view text, vmr::Color &v) {
+    return vmr::ColorType::fromString(v, std::string(text));
+  }
+};
+
+struct CoordText {
+  typedef vmr::Coord Value;
+  static bool parse(std::string_view text, vmr::Coord &v) {
+    float parts[3];
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (at >= text.size() || text[at] != (i == 0 ? '(' : ','))
+        return slowly(text, v);
+      const std::size_t first = at + 1;
+      std::size_t end = first;
+      while (end < text.size() && isPlainRealChar(text[end]))
+        ++end;
+      const std::from_chars_result r =
+          std::from_chars(text.data() + first, text.data() + end, parts[i]);
+      if (end == first || r.ec != std::errc() || r.ptr != text.data() + end)
+        return slowly(text, v);
+      at = end;
+    }
+    if (at + 1 != text.size() || text[at] != ')')
+      return slowly(text, v);
+    v = vmr::Coord(parts[0], parts[1], parts[2]);
+    return true;
+  }
+  static bool isPlainRealChar(char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E';
+  }
+  static bool slowly(std::string_view text, vmr::Coord &v) {
+    return vmr::PointType::fromString(v, std::string(text));
+  }
+};
+
+/// Our own types in their text forms, with the values of a plain shape
+/// decoded here (NodeText, EdgeText; void: by the property's text form).
+template <typename Property, typename NodeText, typename EdgeText>
+class OwnTypeTarget : public TextTarget {
+public:
+  explicit OwnTypeTarget(Property *property) : TextTarget(property), property(property) {}
+  bool setNode(unsigned int n, std::string_view text) override {
+    if constexpr (std::is_void<NodeText>::value) {
+      return TextTarget::setNode(n, text);
+    } else {
+      typename NodeText::Value v;
+      if (!NodeText::parse(text, v))
+        return false;
+      property->setNodeValue(vmr::node(n), v);
+      return true;
+    }
+  }
+  bool setEdge(unsigned int e, std::string_view text) override {
+    if constexpr (std::is_void<EdgeText>::value) {
+      return TextTarget::setEdge(e, text);
+    } else {
+      typename EdgeText::Value v;
+      if (!EdgeText::parse(text, v))
+        return false;
+      property->setEdgeValue(vmr::edge(e), v);
+      return true;
+    }
+  }
+
+private:
+  Property *property;
+};
+
+/// The target of a property of one of our own types.
+std::unique_ptr<KeyTarget> ownTypeTarget(PropertyInterface *p) {
+  if (auto *color = dynamic_cast<vmr::ColorProperty *>(p))
+    return std::make_unique<OwnTypeTarget<vmr::ColorProperty, ColorText, ColorText>>(color);
+  if (auto *layout = dynamic_cast<vmr::LayoutProperty *>(p))
+    return std::make_unique<OwnTypeTarget<vmr::LayoutProperty, CoordText, void>>(layout);
+  if (auto *size = dynamic_cast<vmr::SizeProperty *>(p))
+    return std::make_unique<OwnTypeTarget<vmr::SizeProperty, CoordText, CoordText>>(size);
+  return std::make_unique<TextTarget>(p);
+}
 
 /// The members of a subgraph: "true" adds the element to it.
 class MemberTarget : public KeyTarget {
@@ -441,6 +549,7 @@ private:
   bool readNode(const char **attributes);
   bool readEdge(const char **attributes);
   bool readData(const char **attributes, Frame parent);
+  Key *keyNamed(const char *id) const;
   /// Where the value being read starts, for its failure; its text is cleared.
   void markValueStart();
   bool applyData();
@@ -471,7 +580,8 @@ private:
 
   std::vector<Open> stack;
   unsigned int skipDepth = 0;
-  std::unordered_map<std::string, std::unique_ptr<Key>> keys;
+  /// By id; the views look into the keys' own id strings.
+  std::unordered_map<std::string_view, std::unique_ptr<Key>> keys;
   std::vector<Key *> keyOrder;
   /// (graph id, name) of every property a key holds, with the domains taken.
   std::map<std::pair<unsigned int, std::string>, std::pair<bool, bool>> claims;
@@ -575,6 +685,7 @@ Reader::Reader(Graph *graph, vmr::ProgressReporter *progress, unsigned long long
   else if (graph->numberOfNodes() != 0 || graph->numberOfEdges() != 0)
     fail("rejected: the graph to fill is not empty (" + std::to_string(graph->numberOfNodes()) +
          " nodes, " + std::to_string(graph->numberOfEdges()) + " edges)");
+  stack.reserve(64);
   addedNodes.resize(1);
   edgeEnds.resize(1);
   addedEdges.resize(1);
@@ -793,7 +904,7 @@ bool Reader::readKey(const char **attributes) {
   const char *id = attributeOf(attributes, "id");
   if (id == nullptr)
     return fail("malformed: <key> without an id");
-  if (keys.count(id) != 0)
+  if (keys.count(std::string_view(id)) != 0)
     return fail("malformed: key " + quoted(id) + " declared twice");
   std::unique_ptr<Key> key(new Key);
   key->id = id;
@@ -819,7 +930,8 @@ bool Reader::readKey(const char **attributes) {
   stack.push_back({Frame::Key, nullptr, 0, true});
   keyOrder.push_back(key.get());
   dataKey = key.get(); // its <default>, if any
-  keys.emplace(key->id, std::move(key));
+  const std::string_view keyId(key->id);
+  keys.emplace(keyId, std::move(key));
   return true;
 }
 
@@ -886,7 +998,7 @@ bool Reader::makePropertyTarget(Key &key, Graph &owner, const char *type, const 
     PropertyInterface *p = claim(ourType);
     if (p == nullptr)
       return fail(reason);
-    key.target.reset(new TextTarget(p));
+    key.target = ownTypeTarget(p);
     return true;
   }
   if (t == "long") {
@@ -904,9 +1016,17 @@ bool Reader::makePropertyTarget(Key &key, Graph &owner, const char *type, const 
       key.target.reset(new PropertyTarget<vmr::IntegerProperty, IntText>(
           static_cast<vmr::IntegerProperty *>(p)));
   } else if (t == "float" || t == "double") {
-    if ((p = claim(vmr::DoubleProperty::propertyTypename)) != nullptr)
-      key.target.reset(new PropertyTarget<vmr::DoubleProperty, RealText>(
-          static_cast<vmr::DoubleProperty *>(p)));
+    if ((p = claim(vmr::DoubleProperty::propertyTypename)) != nullptr) {
+      auto *reals = static_cast<vmr::DoubleProperty *>(p);
+      // A real the document does not give is no number, as igraph and most
+      // numeric tools take it; a <default> that follows says otherwise.
+      const double none = std::numeric_limits<double>::quiet_NaN();
+      if (key.nodes)
+        reals->setAllNodeValue(none);
+      if (key.edges)
+        reals->setAllEdgeValue(none);
+      key.target.reset(new PropertyTarget<vmr::DoubleProperty, RealText>(reals));
+    }
   } else {
     if ((p = claim(vmr::StringProperty::propertyTypename)) != nullptr)
       key.target.reset(new PropertyTarget<vmr::StringProperty, PlainText>(
@@ -1159,6 +1279,18 @@ bool Reader::readEdge(const char **attributes) {
 
 // --- values -------------------------------------------------------------------------
 
+// Every value looks its key up: a few keys are found fastest one by one.
+Key *Reader::keyNamed(const char *id) const {
+  if (keyOrder.size() <= 32) {
+    for (Key *key : keyOrder)
+      if (std::strcmp(key->id.c_str(), id) == 0)
+        return key;
+    return nullptr;
+  }
+  const auto found = keys.find(std::string_view(id));
+  return found == keys.end() ? nullptr : found->second.get();
+}
+
 void Reader::markValueStart() {
   text.clear();
   const XML_Index at = XML_GetCurrentByteIndex(parser);
@@ -1171,10 +1303,10 @@ bool Reader::readData(const char **attributes, Frame parent) {
   const char *keyId = attributeOf(attributes, "key");
   if (keyId == nullptr)
     return fail("malformed: <data> without a key");
-  auto found = keys.find(keyId);
-  if (found == keys.end())
+  Key *const known = keyNamed(keyId);
+  if (known == nullptr)
     return fail("malformed: <data> for the undeclared key " + quoted(keyId));
-  Key &key = *found->second;
+  Key &key = *known;
   const bool fits = parent == Frame::Node   ? key.nodes
                     : parent == Frame::Edge ? key.edges
                                             : key.graphs;

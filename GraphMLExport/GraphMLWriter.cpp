@@ -13,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -20,10 +21,23 @@
 #include "Graph.h"
 #include "ProgressReporter.h"
 
+#include "RealText.h"
+
 #include "BooleanProperty.h"
+#include "BooleanVectorProperty.h"
+#include "ColorProperty.h"
+#include "ColorVectorProperty.h"
+#include "CoordVectorProperty.h"
 #include "DoubleProperty.h"
+#include "DoubleVectorProperty.h"
+#include "GraphProperty.h"
 #include "IntegerProperty.h"
+#include "IntegerVectorProperty.h"
+#include "LayoutProperty.h"
+#include "SizeProperty.h"
+#include "SizeVectorProperty.h"
 #include "StringProperty.h"
+#include "StringVectorProperty.h"
 
 #include "GraphMLNames.h"
 #include "GraphMLValues.h"
@@ -195,71 +209,147 @@ public:
   virtual bool write(Output &out, unsigned int id) = 0;
   /// The default's text, escaped.
   virtual bool writeDefault(Output &out) = 0;
+  /// Whether the default's text is empty.
+  virtual bool defaultIsEmpty() const { return false; }
+  void setKey(std::string id) {
+    keyId = std::move(id);
+    dataTag = "<data key=\"" + keyId + "\">";
+  }
   std::string keyId;
+  /// The start tag of a value of the key.
+  std::string dataTag;
   std::string property; // for messages
 };
 
-struct BooleanFormat {
-  static const char *graphmlType() { return "boolean"; }
-  static bool same(bool a, bool b) { return a == b; }
-  static bool put(Output &out, bool v) {
-    out.put(v ? "true" : "false");
-    return true;
-  }
-};
+// Whether a value is its key's default, exactly: the host compares
+// coordinates within a tolerance, but what the document holds must be what
+// the graph holds. All NaNs are one value, as they read back as one.
+inline bool exactlySame(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+inline bool exactlySame(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+inline bool exactlySame(const vmr::Coord &a, const vmr::Coord &b) {
+  return exactlySame(a[0], b[0]) && exactlySame(a[1], b[1]) && exactlySame(a[2], b[2]);
+}
+template <typename T>
+bool exactlySame(const T &a, const T &b) {
+  return a == b;
+}
+template <typename T>
+bool exactlySame(const std::vector<T> &a, const std::vector<T> &b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!exactlySame(T(a[i]), T(b[i])))
+      return false;
+  return true;
+}
 
-struct IntFormat {
-  static const char *graphmlType() { return "int"; }
-  static bool same(int a, int b) { return a == b; }
-  static bool put(Output &out, int v) {
-    out.putNumber(v);
-    return true;
-  }
-};
+/// The value types whose text the writer formats itself, the same text as
+/// their type classes give; the others go through the property's text form.
+template <typename T>
+struct FormattedHere
+    : std::disjunction<std::is_same<T, bool>, std::is_same<T, int>, std::is_same<T, double>,
+                       std::is_same<T, std::string>, std::is_same<T, vmr::Color>,
+                       std::is_same<T, vmr::Coord>> {};
 
-struct RealFormat {
-  static const char *graphmlType() { return "double"; }
-  // Bit for bit, so that -0 is kept; but every NaN reads back as one and the
-  // same, so NaNs are one value.
-  static bool same(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+bool putText(Output &out, bool v) {
+  out.put(v ? "true" : "false");
+  return true;
+}
+bool putText(Output &out, int v) {
+  out.putNumber(v);
+  return true;
+}
+bool putText(Output &out, double v) {
+  out.putReal(v);
+  return true;
+}
+bool putText(Output &out, const std::string &v) { return out.putEscaped(v, false); }
+bool putText(Output &out, const vmr::Color &c) {
+  out.put('(');
+  const unsigned char channels[4] = {c.r, c.g, c.b, c.a};
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0)
+      out.put(',');
+    out.putNumber(channels[i]);
   }
-  static bool put(Output &out, double v) {
-    out.putReal(v);
-    return true;
+  out.put(')');
+  return true;
+}
+bool putText(Output &out, const vmr::Coord &v) {
+  out.put('(');
+  char digits[vmr::REAL_TEXT_CAPACITY];
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0)
+      out.put(',');
+    out.put(std::string_view(digits, std::size_t(vmr::writeShortestText(digits, float(v[i])) - digits)));
   }
-};
+  out.put(')');
+  return true;
+}
 
-struct StringFormat {
-  static const char *graphmlType() { return "string"; }
-  static bool same(const std::string &a, const std::string &b) { return a == b; }
-  static bool put(Output &out, const std::string &v) { return out.putEscaped(v, false); }
-};
+/// GraphML's name for the values of a property class, or null for a class
+/// written as strings in its own text form.
+template <typename Property>
+const char *graphmlTypeOf() {
+  if (std::is_same<Property, vmr::BooleanProperty>::value)
+    return "boolean";
+  if (std::is_same<Property, vmr::IntegerProperty>::value)
+    return "int";
+  if (std::is_same<Property, vmr::DoubleProperty>::value)
+    return "double";
+  if (std::is_same<Property, vmr::StringProperty>::value)
+    return "string";
+  return nullptr;
+}
 
-template <typename Property, typename Format, typename Side>
-class TypedColumn : public Column {
+/// The values of one property class for one kind of element, compared with
+/// the default as values and turned into text only when written.
+template <typename Property, typename Side>
+class ValueColumn : public Column {
+  typedef typename std::decay<decltype(Side::defaultValue(std::declval<const Property &>()))>::type Value;
+
 public:
-  explicit TypedColumn(const Property &p) : p(p), fallback(Side::defaultValue(p)) {}
+  explicit ValueColumn(const Property &p) : p(p), fallback(Side::defaultValue(p)) {}
   bool write(Output &out, unsigned int id) override {
     const auto &v = Side::value(p, id);
-    if (Format::same(v, fallback))
+    if (exactlySame(v, fallback))
       return true;
-    out.put("<data key=\"");
-    out.put(keyId);
-    out.put("\">");
-    if (!Format::put(out, v))
+    out.put(dataTag);
+    if (!putValue(out, v, id))
       return false;
     out.put("</data>");
     return true;
   }
-  bool writeDefault(Output &out) override { return Format::put(out, fallback); }
+  bool writeDefault(Output &out) override {
+    if constexpr (FormattedHere<Value>::value)
+      return putText(out, fallback);
+    else
+      return out.putEscaped(Side::defaultText(p), false);
+  }
+  bool defaultIsEmpty() const override {
+    if constexpr (std::is_same<Value, std::string>::value)
+      return fallback.empty();
+    else
+      return false;
+  }
 
 private:
+  bool putValue(Output &out, const Value &v, unsigned int id) {
+    if constexpr (FormattedHere<Value>::value)
+      return putText(out, v);
+    else
+      return out.putEscaped(Side::text(p, id), false);
+  }
+
   const Property &p;
-  const typename std::decay<decltype(Side::defaultValue(std::declval<const Property &>()))>::type fallback;
+  const Value fallback;
 };
 
-/// Our own types, in their text forms.
+/// A property of a class none of the host's: its text forms throughout.
 template <typename Side>
 class TextColumn : public Column {
 public:
@@ -268,15 +358,14 @@ public:
     const std::string v = Side::text(p, id);
     if (v == fallback)
       return true;
-    out.put("<data key=\"");
-    out.put(keyId);
-    out.put("\">");
+    out.put(dataTag);
     if (!out.putEscaped(v, false))
       return false;
     out.put("</data>");
     return true;
   }
   bool writeDefault(Output &out) override { return out.putEscaped(fallback, false); }
+  bool defaultIsEmpty() const override { return fallback.empty(); }
 
 private:
   const PropertyInterface &p;
@@ -291,9 +380,8 @@ public:
   bool write(Output &out, unsigned int id) override {
     if (!contains(id))
       return true;
-    out.put("<data key=\"");
-    out.put(keyId);
-    out.put("\">true</data>");
+    out.put(dataTag);
+    out.put("true</data>");
     return true;
   }
   bool writeDefault(Output &out) override {
@@ -309,27 +397,34 @@ private:
   const Graph &subGraph;
 };
 
-/// The GraphML type of a property class written natively, or null.
+template <typename Property, typename Side>
+std::unique_ptr<Column> columnIfOf(const PropertyInterface &p, const char *&graphmlType) {
+  const Property *typed = dynamic_cast<const Property *>(&p);
+  if (typed == nullptr)
+    return nullptr;
+  graphmlType = graphmlTypeOf<Property>();
+  return std::make_unique<ValueColumn<Property, Side>>(*typed);
+}
+
+/// The column of a property, and the GraphML type it is written as (null:
+/// strings in the type's text form).
+template <typename Side, typename... Property>
+std::unique_ptr<Column> columnOf(const PropertyInterface &p, const char *&graphmlType) {
+  std::unique_ptr<Column> made;
+  graphmlType = nullptr;
+  (void)((made == nullptr && (made = columnIfOf<Property, Side>(p, graphmlType)) != nullptr) || ...);
+  if (made == nullptr)
+    made = std::make_unique<TextColumn<Side>>(p);
+  return made;
+}
+
 template <typename Side>
 std::unique_ptr<Column> columnFor(const PropertyInterface &p, const char *&graphmlType) {
-  if (const auto *b = dynamic_cast<const vmr::BooleanProperty *>(&p)) {
-    graphmlType = BooleanFormat::graphmlType();
-    return std::make_unique<TypedColumn<vmr::BooleanProperty, BooleanFormat, Side>>(*b);
-  }
-  if (const auto *i = dynamic_cast<const vmr::IntegerProperty *>(&p)) {
-    graphmlType = IntFormat::graphmlType();
-    return std::make_unique<TypedColumn<vmr::IntegerProperty, IntFormat, Side>>(*i);
-  }
-  if (const auto *d = dynamic_cast<const vmr::DoubleProperty *>(&p)) {
-    graphmlType = RealFormat::graphmlType();
-    return std::make_unique<TypedColumn<vmr::DoubleProperty, RealFormat, Side>>(*d);
-  }
-  if (const auto *s = dynamic_cast<const vmr::StringProperty *>(&p)) {
-    graphmlType = StringFormat::graphmlType();
-    return std::make_unique<TypedColumn<vmr::StringProperty, StringFormat, Side>>(*s);
-  }
-  graphmlType = nullptr;
-  return std::make_unique<TextColumn<Side>>(p);
+  return columnOf<Side, vmr::BooleanProperty, vmr::IntegerProperty, vmr::DoubleProperty,
+                  vmr::StringProperty, vmr::ColorProperty, vmr::LayoutProperty, vmr::SizeProperty,
+                  vmr::GraphProperty, vmr::SizeVectorProperty, vmr::ColorVectorProperty,
+                  vmr::CoordVectorProperty, vmr::DoubleVectorProperty, vmr::IntegerVectorProperty,
+                  vmr::BooleanVectorProperty, vmr::StringVectorProperty>(p, graphmlType);
 }
 
 // --- the document -------------------------------------------------------------------
@@ -501,7 +596,7 @@ bool Writer::writeSubGraphKeys() {
         column = std::make_unique<MemberColumn<NodeSide>>(*g);
       else
         column = std::make_unique<MemberColumn<EdgeSide>>(*g);
-      column->keyId = key;
+      column->setKey(key);
       (side == 0 ? nodeColumns : edgeColumns).push_back(std::move(column));
     }
     if (g->getAttributes().size() == 0)
@@ -521,7 +616,7 @@ template <typename Side>
 bool Writer::writePropertyKey(const Graph &owner, const PropertyInterface &p) {
   const char *type = nullptr;
   std::unique_ptr<Column> column = columnFor<Side>(p, type);
-  column->keyId = nextKeyId();
+  column->setKey(nextKeyId());
   column->property = p.getName();
   const bool local = owner.getId() != 0;
   const std::string name =
@@ -539,11 +634,17 @@ bool Writer::writePropertyKey(const Graph &owner, const PropertyInterface &p) {
       return badString("a property name");
     out.put('"');
   }
-  out.put("><default>");
-  if (!column->writeDefault(out))
-    return badString(std::string("the ") + Side::domain() + " default of property " +
-                     shownValue(p.getName()));
-  out.put("</default></key>\n");
+  // An empty string is what every reader gives a value it was not given; an
+  // empty <default> would read as no text at all to some.
+  if (column->defaultIsEmpty()) {
+    out.put("/>\n");
+  } else {
+    out.put("><default>");
+    if (!column->writeDefault(out))
+      return badString(std::string("the ") + Side::domain() + " default of property " +
+                       shownValue(p.getName()));
+    out.put("</default></key>\n");
+  }
   (std::is_same<Side, NodeSide>::value ? nodeColumns : edgeColumns).push_back(std::move(column));
   return true;
 }

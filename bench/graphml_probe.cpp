@@ -1,0 +1,218 @@
+// graphml_probe: times one GraphML import or export the way a host runs it,
+// or expat's bare parse of the same document, and prints its figures as
+// key=value lines for scripts/bench. Each run is one process, so that peak
+// memory is the run's own.
+//
+//   graphml_probe import PLUGIN_DIR FILE.graphml
+//       loads every plug-in library of the folder with dlopen, finds the
+//       importer by the extension in the PluginLister and times importGraph
+//   graphml_probe export PLUGIN_DIR FILE.vmrb OUT.graphml
+//       imports the VMRB file (not timed), then times the GraphML exporter
+//       writing it to OUT
+//   graphml_probe expat FILE.graphml
+//       the floor: expat parses the file, read in 1 MiB pieces, with no
+//       handler at all
+//
+// Memory: resident set before the graph is made, after the import with the
+// allocator's free pages given back (the difference is the finished graph),
+// and the high-water mark of the process.
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <expat.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DataSet.h"
+#include "ExportModule.h"
+#include "Graph.h"
+#include "ImportModule.h"
+#include "Plugin.h"
+#include "PluginContext.h"
+#include "PluginLister.h"
+#include "ProgressReporter.h"
+
+namespace {
+
+long long statusBytes(const std::string &key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == key) {
+      long long kib = 0;
+      status >> kib;
+      return kib * 1024;
+    }
+  return -1;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool loadPlugins(const std::string &dir) {
+  DIR *folder = opendir(dir.c_str());
+  if (folder == nullptr)
+    return false;
+  std::vector<std::string> names;
+  while (const dirent *entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+      names.push_back(name);
+  }
+  closedir(folder);
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names)
+    if (dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
+      std::fprintf(stderr, "graphml_probe: %s\n", dlerror());
+  return true;
+}
+
+// The graph is not taken down: the process ends right after its figures.
+[[noreturn]] void finish(int code) {
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+/// Imports path through the registry into a new graph; null on failure.
+vmr::Graph *imported(const std::string &path, const std::string &extension, double &seconds) {
+  const std::string pluginName = vmr::PluginLister::importPluginForExtension(extension);
+  vmr::Graph *graph = vmr::newGraph();
+  vmr::DataSet run;
+  run.set("file::filename", path);
+  vmr::SilentProgressReporter progress;
+  vmr::AlgorithmContext context(graph, &run, &progress);
+  vmr::Plugin *plugin = vmr::PluginLister::createPlugin(pluginName, &context);
+  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin);
+  if (importer == nullptr) {
+    std::fprintf(stderr, "graphml_probe: no plug-in reads .%s files\n", extension.c_str());
+    return nullptr;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const bool done = importer->importGraph();
+  seconds = secondsSince(start);
+  delete plugin;
+  if (!done) {
+    std::string reason;
+    run.get("import::error::reason", reason);
+    std::fprintf(stderr, "graphml_probe: %s: import failed: %s\n", path.c_str(), reason.c_str());
+    return nullptr;
+  }
+  return graph;
+}
+
+void printMemory(long long before, const vmr::Graph &graph) {
+  malloc_trim(0);
+  std::printf("rss_before=%lld\n", before);
+  std::printf("rss_after=%lld\n", statusBytes("VmRSS:"));
+  std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
+  std::printf("nodes=%u\n", graph.numberOfNodes());
+  std::printf("edges=%u\n", graph.numberOfEdges());
+}
+
+int runImport(const std::string &pluginDir, const std::string &path) {
+  if (!loadPlugins(pluginDir))
+    return 1;
+  malloc_trim(0);
+  const long long before = statusBytes("VmRSS:");
+  double seconds = 0;
+  vmr::Graph *graph = imported(path, "graphml", seconds);
+  if (graph == nullptr)
+    finish(1);
+  std::printf("seconds=%.6f\n", seconds);
+  printMemory(before, *graph);
+  finish(0);
+}
+
+int runExport(const std::string &pluginDir, const std::string &path, const std::string &out) {
+  if (!loadPlugins(pluginDir))
+    return 1;
+  double importSeconds = 0;
+  vmr::Graph *graph = imported(path, "vmrb", importSeconds);
+  if (graph == nullptr)
+    finish(1);
+  malloc_trim(0);
+  const long long before = statusBytes("VmRSS:");
+  vmr::DataSet run;
+  vmr::SilentProgressReporter progress;
+  vmr::AlgorithmContext context(graph, &run, &progress);
+  vmr::Plugin *plugin =
+      vmr::PluginLister::createPlugin(vmr::PluginLister::exportPluginForExtension("graphml"), &context);
+  vmr::ExportModule *exporter = dynamic_cast<vmr::ExportModule *>(plugin);
+  if (exporter == nullptr) {
+    std::fprintf(stderr, "graphml_probe: no plug-in writes .graphml files\n");
+    finish(1);
+  }
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  const auto start = std::chrono::steady_clock::now();
+  const bool written = exporter->exportGraph(file) && file.flush();
+  const double seconds = secondsSince(start);
+  if (!written) {
+    std::fprintf(stderr, "graphml_probe: %s: export failed\n", out.c_str());
+    finish(1);
+  }
+  std::printf("seconds=%.6f\n", seconds);
+  std::printf("bytes=%lld\n", static_cast<long long>(file.tellp()));
+  std::printf("rss_before=%lld\n", before);
+  std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
+  finish(0);
+}
+
+int runExpat(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    std::perror(path.c_str());
+    return 1;
+  }
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  std::vector<char> buffer(std::size_t(1) << 20);
+  const auto start = std::chrono::steady_clock::now();
+  long long total = 0;
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 || XML_Parse(parser, buffer.data(), int(got), got == 0) == XML_STATUS_ERROR) {
+      std::fprintf(stderr, "graphml_probe: %s: %s\n", path.c_str(),
+                   got < 0 ? "read error" : XML_ErrorString(XML_GetErrorCode(parser)));
+      return 1;
+    }
+    total += got;
+    if (got == 0)
+      break;
+  }
+  const double seconds = secondsSince(start);
+  close(fd);
+  XML_ParserFree(parser);
+  std::printf("seconds=%.6f\n", seconds);
+  std::printf("bytes=%lld\n", total);
+  std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: graphml_probe import PLUGIN_DIR FILE.graphml\n"
+                       "       graphml_probe export PLUGIN_DIR FILE.vmrb OUT.graphml\n"
+                       "       graphml_probe expat FILE.graphml\n");
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "import" && argc == 4)
+    return runImport(argv[2], argv[3]);
+  if (mode == "export" && argc == 5)
+    return runExport(argv[2], argv[3], argv[4]);
+  if (mode == "expat" && argc == 3)
+    return runExpat(argv[2]);
+  return usage();
+}
