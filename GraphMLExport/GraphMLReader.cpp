@@ -1211,6 +1211,8 @@ bool Reader::readNode(const char **attributes) {
   if (!registerNodeId(id, n))
     return fail("malformed: node id " + quoted(id) + " used twice");
   graph->createNodes(1, addedNodes);
+  if (addedNodes[0].id != n)
+    return fail("rejected: the graph holds no more nodes");
   ++nodeCount;
   Graph *owner = stack.back().graph;
   if (owner != graph) {
@@ -1257,6 +1259,8 @@ bool Reader::readEdge(const char **attributes) {
   }
   edgeEnds[0] = {vmr::node(s), vmr::node(t)};
   graph->createEdges(edgeEnds, addedEdges);
+  if (addedEdges[0].id != edgeCount)
+    return fail("rejected: the graph holds no more edges");
   const std::uint32_t e = edgeCount++;
   Graph *owner = stack.back().graph;
   if (owner != graph) {
