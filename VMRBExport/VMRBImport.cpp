@@ -643,6 +643,9 @@ bool VmrbReader::createNodes() {
   place.section = Place::NODES;
   place.at = file->offset();
   place.count = nodeCount;
+  // What a reservation costs is the graph's own affair: this host keeps nodes
+  // as a count, and a host that stores nodes may size its storage once.
+  graph->reserveNodeCapacity(nodeCount);
   std::vector<node> added;
   std::uint32_t created = 0;
   do {

@@ -218,7 +218,7 @@ TEST(VMRBImport, EmptyGraphMakesOneNodeCallAndNoEdge) {
   Import run;
   CallCountingGraph counting;
   ASSERT_TRUE(run.run(VmrbBuilder::emptyGraph(), &counting));
-  EXPECT_TRUE(counting.reserved.empty()) << "nothing is reserved on the word of the header";
+  EXPECT_THAT(counting.reserved, ElementsAre(0u));
   EXPECT_THAT(counting.createdNodes, ElementsAre(0u));
   EXPECT_TRUE(counting.edgeBlocks.empty());
   EXPECT_EQ(run.progress.calls(), run.loadingCalls());
@@ -234,7 +234,7 @@ TEST(VMRBImport, EdgesAreCreatedInBlocksOfAThousandInFileOrder) {
   ASSERT_TRUE(run.run(
       VmrbBuilder().header(7, 2500).edges(ends).subGraphCount(0).propertyCount(0).attributes(0, ""),
       &counting));
-  EXPECT_TRUE(counting.reserved.empty());
+  EXPECT_THAT(counting.reserved, ElementsAre(7u));
   EXPECT_THAT(counting.createdNodes, ElementsAre(7u));
   EXPECT_THAT(counting.edgeBlocks, ElementsAre(1000u, 1000u, 500u));
   ASSERT_EQ(counting.numberOfEdges(), 2500u);
