@@ -85,7 +85,8 @@ public:
     // A tool that stops reading its input must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
     int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || (setup.stdinPiped && pipe(inPipe) != 0))
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 ||
+        (setup.stdinPiped && pipe2(inPipe, O_CLOEXEC) != 0))
       return;
     // A pipe nobody reads: closed before the tool starts, so that its first
     // write already finds no reader.
@@ -196,6 +197,23 @@ ToolRun vmrb(const std::vector<std::string> &args, const ToolSetup &setup = {}) 
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// Waits until the process has the file at path open; false when it did not
+/// within a minute.
+bool waitUntilOpen(pid_t pid, const std::string &path) {
+  const std::string wanted = std::filesystem::canonical(path).string();
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int attempt = 0; attempt < 60000; ++attempt) {
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(fds, ec)) {
+      std::error_code linkError;
+      if (std::filesystem::read_symlink(entry.path(), linkError).string() == wanted)
+        return true;
+    }
+    usleep(1000);
+  }
+  return false;
 }
 
 /// A folder of its own, removed with what it holds when the object goes.
@@ -556,15 +574,16 @@ TEST_F(VmrbTool, AFifoIsReadAsAStreamAndNeverHangs) {
   EXPECT_EQ(unwritten.status, 1);
   EXPECT_EQ(unwritten.out, fifo + ": byte 0: truncated: file ends inside the header\n");
 
-  // A writer that comes after the tool has opened the FIFO: the tool waits
-  // for the data rather than taking the FIFO for empty.
+  // A writer that is there when the tool opens the FIFO and sends the file
+  // in pieces afterwards: the tool waits for each until the writer is done.
+  const int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // a writer that needs no reader yet
+  ASSERT_GE(fd, 0);
   ToolProcess tool(withPlugins({"check", fifo}));
-  std::thread writer([&fifo] {
-    const int fd = open(fifo.c_str(), O_WRONLY);
-    if (fd < 0)
-      return;
+  EXPECT_TRUE(waitUntilOpen(tool.pid(), fifo));
+  std::thread writer([fd] {
     const std::string bytes = smallGraph();
-    for (std::size_t at = 0; at < bytes.size(); at += 7) {  // in small pieces
+    for (std::size_t at = 0; at < bytes.size(); at += 7) {
+      usleep(1000);
       if (write(fd, bytes.data() + at, std::min<std::size_t>(7, bytes.size() - at)) < 0)
         break;
     }
@@ -777,19 +796,7 @@ protected:
   /// Waits until the tool has the file open, which it does only once its
   /// Ctrl-C handling is in place, then presses Ctrl-C.
   static void interruptOnceOpen(const ToolProcess &tool, const std::string &path) {
-    const std::string wanted = std::filesystem::canonical(path).string();
-    const std::string fds = "/proc/" + std::to_string(tool.pid()) + "/fd";
-    for (int attempt = 0; attempt < 60000; ++attempt) {
-      std::error_code ec;
-      for (const auto &entry : std::filesystem::directory_iterator(fds, ec)) {
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path(), linkError).string() == wanted) {
-          kill(tool.pid(), SIGINT);
-          return;
-        }
-      }
-      usleep(1000);
-    }
+    waitUntilOpen(tool.pid(), path);
     kill(tool.pid(), SIGINT);
   }
 
@@ -841,7 +848,7 @@ TEST_F(VmrbToolInterrupt, CtrlCStopsAnExportThatWaitsOnItsReader) {
   ASSERT_TRUE(writeFile(path, *bytes));
   const std::string fifo = folder.file("out.vmrb");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   ToolProcess tool(withPlugins({"convert", path, fifo}));
   // The FIFO holds what fits and the tool waits to write the rest.
