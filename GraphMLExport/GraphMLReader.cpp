@@ -67,10 +67,19 @@ const std::size_t READ_CHUNK = 1u << 20;
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+/// Whether two C strings are equal; inline, for the short names and ids
+/// compared once per element.
+inline bool sameText(const char *a, const char *b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == '\0')
+      return true;
+  return false;
+}
+
 /// The value of the attribute name among expat's name, value pairs, or null.
 const char *attributeOf(const char **attributes, const char *name) {
   for (; attributes[0] != nullptr; attributes += 2)
-    if (std::strcmp(attributes[0], name) == 0)
+    if (sameText(attributes[0], name))
       return attributes[1];
   return nullptr;
 }
@@ -497,6 +506,8 @@ struct Key {
   std::string name; // the property or attribute it fills
   bool nodes = false, edges = false, graphs = false;
   std::unique_ptr<KeyTarget> target;
+  /// The key whose value came after this one's last time.
+  Key *next = nullptr;
 };
 
 enum class Frame { GraphML, Key, Default, Graph, Node, Edge, Data };
@@ -549,7 +560,7 @@ private:
   bool readNode(const char **attributes);
   bool readEdge(const char **attributes);
   bool readData(const char **attributes, Frame parent);
-  Key *keyNamed(const char *id) const;
+  Key *keyNamed(const char *id);
   /// Where the value being read starts, for its failure; its text is cleared.
   void markValueStart();
   bool applyData();
@@ -557,6 +568,7 @@ private:
 
   /// The node of a document id, or NodeIdTable::ABSENT.
   std::uint32_t nodeOf(std::string_view id) const;
+  std::uint32_t nodeOf(const char *id) const;
   bool registerNodeId(std::string_view id, std::uint32_t n);
   /// The root's id property, made (with the ids so far) on first need.
   vmr::StringProperty *idProperty();
@@ -568,6 +580,8 @@ private:
   bool fail(const std::string &reason);
   bool failAt(unsigned long long line, unsigned long long column, unsigned long long offset,
               const std::string &reason);
+  /// Fails at the start of the value being read.
+  bool failAtValue(const std::string &reason);
   void failFromParser(bool last);
 
   XML_Parser parser;
@@ -583,11 +597,14 @@ private:
   /// By id; the views look into the keys' own id strings.
   std::unordered_map<std::string_view, std::unique_ptr<Key>> keys;
   std::vector<Key *> keyOrder;
+  /// The key keyNamed found last.
+  Key *lastKey = nullptr;
   /// (graph id, name) of every property a key holds, with the domains taken.
   std::map<std::pair<unsigned int, std::string>, std::pair<bool, bool>> claims;
   Key *dataKey = nullptr;
   std::string text;
-  unsigned long long dataLine = 0, dataColumn = 0, dataOffset = 0;
+  /// The byte where the value being read starts.
+  unsigned long long dataOffset = 0;
   bool rootGraphSeen = false;
   bool rootDirected = true;
   unsigned int nextSubGraphId = 1;
@@ -679,7 +696,6 @@ Reader::Reader(Graph *graph, vmr::ProgressReporter *progress, unsigned long long
   }
   XML_SetUserData(parser, this);
   XML_SetElementHandler(parser, &Reader::onStart, &Reader::onEnd);
-  XML_SetCharacterDataHandler(parser, &Reader::onText);
   if (graph == nullptr)
     fail("rejected: no graph to fill");
   else if (graph->numberOfNodes() != 0 || graph->numberOfEdges() != 0)
@@ -815,6 +831,8 @@ void Reader::end() {
   }
   const Open closed = stack.back();
   stack.pop_back();
+  if (closed.frame == Frame::Data || closed.frame == Frame::Default)
+    XML_SetCharacterDataHandler(parser, nullptr);
   if (closed.frame == Frame::Data)
     applyData();
   else if (closed.frame == Frame::Default)
@@ -832,21 +850,21 @@ bool Reader::goOn() {
 }
 
 bool Reader::startInGraphML(const char *name, const char **attributes) {
-  if (std::strcmp(name, "key") == 0)
+  if (sameText(name, "key"))
     return readKey(attributes);
-  if (std::strcmp(name, "graph") == 0)
+  if (sameText(name, "graph"))
     return readGraph(attributes);
-  if (std::strcmp(name, "data") == 0)
+  if (sameText(name, "data"))
     return readData(attributes, Frame::GraphML);
-  if (std::strcmp(name, "node") == 0 || std::strcmp(name, "edge") == 0 ||
-      std::strcmp(name, "hyperedge") == 0)
+  if (sameText(name, "node") || sameText(name, "edge") ||
+      sameText(name, "hyperedge"))
     return fail(std::string("malformed: <") + name + "> outside a <graph>");
   skip(); // <desc> and elements of other vocabularies
   return true;
 }
 
 bool Reader::startInKey(const char *name) {
-  if (std::strcmp(name, "default") == 0) {
+  if (sameText(name, "default")) {
     markValueStart();
     stack.push_back({Frame::Default, nullptr, 0, true});
     return true;
@@ -856,41 +874,41 @@ bool Reader::startInKey(const char *name) {
 }
 
 bool Reader::startInGraph(const char *name, const char **attributes) {
-  if (std::strcmp(name, "node") == 0)
+  if (sameText(name, "node"))
     return readNode(attributes);
-  if (std::strcmp(name, "edge") == 0)
+  if (sameText(name, "edge"))
     return readEdge(attributes);
-  if (std::strcmp(name, "data") == 0)
+  if (sameText(name, "data"))
     return readData(attributes, Frame::Graph);
-  if (std::strcmp(name, "hyperedge") == 0)
+  if (sameText(name, "hyperedge"))
     return fail("unsupported: hyperedges");
-  if (std::strcmp(name, "locator") == 0)
+  if (sameText(name, "locator"))
     return fail("unsupported: <locator> (a graph kept in another document)");
-  if (std::strcmp(name, "key") == 0)
+  if (sameText(name, "key"))
     return fail("malformed: <key> inside a <graph>");
-  if (std::strcmp(name, "graph") == 0)
+  if (sameText(name, "graph"))
     return fail("malformed: <graph> directly inside a <graph>");
   skip();
   return true;
 }
 
 bool Reader::startInNode(const char *name, const char **attributes) {
-  if (std::strcmp(name, "data") == 0)
+  if (sameText(name, "data"))
     return readData(attributes, Frame::Node);
-  if (std::strcmp(name, "graph") == 0)
+  if (sameText(name, "graph"))
     return readNestedGraph(attributes);
-  if (std::strcmp(name, "port") == 0)
+  if (sameText(name, "port"))
     return fail("unsupported: ports");
-  if (std::strcmp(name, "locator") == 0)
+  if (sameText(name, "locator"))
     return fail("unsupported: <locator> (a graph kept in another document)");
   skip();
   return true;
 }
 
 bool Reader::startInEdge(const char *name, const char **attributes) {
-  if (std::strcmp(name, "data") == 0)
+  if (sameText(name, "data"))
     return readData(attributes, Frame::Edge);
-  if (std::strcmp(name, "graph") == 0)
+  if (sameText(name, "graph"))
     return fail("unsupported: a <graph> inside an <edge>");
   skip();
   return true;
@@ -1158,6 +1176,20 @@ std::uint32_t Reader::nodeOf(std::string_view id) const {
   return otherIds.find(id);
 }
 
+// The canonical form is recognised while it is scanned, so that the common
+// id costs no length count.
+std::uint32_t Reader::nodeOf(const char *id) const {
+  if (id[0] == 'n' && id[1] >= '0' && id[1] <= '9' && (id[1] != '0' || id[2] == '\0')) {
+    std::uint64_t k = 0;
+    int i = 1;
+    for (; i <= 10 && id[i] >= '0' && id[i] <= '9'; ++i)
+      k = k * 10 + std::uint64_t(id[i] - '0');
+    if (id[i] == '\0' && k < canonicalCount)
+      return std::uint32_t(k);
+  }
+  return otherIds.find(id);
+}
+
 bool Reader::registerNodeId(std::string_view id, std::uint32_t n) {
   if (nodeOf(id) != NodeIdTable::ABSENT)
     return false;
@@ -1231,15 +1263,15 @@ bool Reader::readEdge(const char **attributes) {
   const char *source = nullptr, *target = nullptr, *id = nullptr, *directed = nullptr;
   for (const char **a = attributes; a[0] != nullptr; a += 2) {
     const char *name = a[0];
-    if (std::strcmp(name, "source") == 0)
+    if (sameText(name, "source"))
       source = a[1];
-    else if (std::strcmp(name, "target") == 0)
+    else if (sameText(name, "target"))
       target = a[1];
-    else if (std::strcmp(name, "id") == 0)
+    else if (sameText(name, "id"))
       id = a[1];
-    else if (std::strcmp(name, "directed") == 0)
+    else if (sameText(name, "directed"))
       directed = a[1];
-    else if (std::strcmp(name, "sourceport") == 0 || std::strcmp(name, "targetport") == 0)
+    else if (sameText(name, "sourceport") || sameText(name, "targetport"))
       return fail("unsupported: ports");
   }
   if (source == nullptr || target == nullptr)
@@ -1284,22 +1316,87 @@ bool Reader::readEdge(const char **attributes) {
 // --- values -------------------------------------------------------------------------
 
 // Every value looks its key up: a few keys are found fastest one by one.
-Key *Reader::keyNamed(const char *id) const {
+// Writers give every element's values in one order of their keys, so the
+// key that followed the last one found is tried first.
+Key *Reader::keyNamed(const char *id) {
+  Key *const expected = lastKey == nullptr ? nullptr : lastKey->next;
+  if (expected != nullptr && sameText(expected->id.c_str(), id))
+    return lastKey = expected;
+  Key *found = nullptr;
   if (keyOrder.size() <= 32) {
     for (Key *key : keyOrder)
-      if (std::strcmp(key->id.c_str(), id) == 0)
-        return key;
-    return nullptr;
+      if (sameText(key->id.c_str(), id)) {
+        found = key;
+        break;
+      }
+  } else {
+    const auto at = keys.find(std::string_view(id));
+    found = at == keys.end() ? nullptr : at->second.get();
   }
-  const auto found = keys.find(std::string_view(id));
-  return found == keys.end() ? nullptr : found->second.get();
+  if (found != nullptr) {
+    if (lastKey != nullptr)
+      lastKey->next = found;
+    lastKey = found;
+  }
+  return found;
 }
 
+namespace {
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+/// The characters of [first, last) as expat counts columns: UTF-8 sequences.
+unsigned long long charactersIn(const char *first, const char *last) {
+  unsigned long long count = 0;
+  for (; first != last; ++first)
+    count += isContinuationByte(*first) ? 0 : 1;
+  return count;
+}
+
+/// The line breaks of [first, last): "\n", "\r\n" and a lone "\r".
+unsigned long long lineBreaksIn(const char *first, const char *last) {
+  unsigned long long count = 0;
+  for (const char *c = first; c != last; ++c)
+    if (*c == '\n' || (*c == '\r' && (c + 1 == last || c[1] != '\n')))
+      ++count;
+  return count;
+}
+
+} // namespace
+
+// Where a value starts is worked out only when it fails, as asking expat for
+// lines and columns at every value would cost it a second pass over the
+// text: from the parser's place (the value's end tag) back over the bytes in
+// between, which are still in expat's buffer. Where they are not, the end
+// tag's place is told.
+bool Reader::failAtValue(const std::string &reason) {
+  const XML_Index now = XML_GetCurrentByteIndex(parser);
+  const unsigned long long endLine = XML_GetCurrentLineNumber(parser);
+  const unsigned long long endColumn = XML_GetCurrentColumnNumber(parser) + 1;
+  int offset = 0, size = 0;
+  const char *context = XML_GetInputContext(parser, &offset, &size);
+  const long long back = now < 0 ? -1 : now - static_cast<long long>(dataOffset);
+  if (context == nullptr || back < 0 || back > offset)
+    return failAt(endLine, endColumn, now < 0 ? dataOffset : static_cast<unsigned long long>(now), reason);
+  const char *start = context + offset - back;
+  const char *end = context + offset;
+  const unsigned long long breaks = lineBreaksIn(start, end);
+  if (breaks == 0)
+    return failAt(endLine, endColumn - charactersIn(start, end), dataOffset, reason);
+  const char *lineStart = start;
+  while (lineStart != context && lineStart[-1] != '\n' && lineStart[-1] != '\r')
+    --lineStart;
+  if (lineStart == context)
+    return failAt(endLine, endColumn, static_cast<unsigned long long>(now), reason);
+  return failAt(endLine - breaks, 1 + charactersIn(lineStart, start), dataOffset, reason);
+}
+
+// Text matters only inside values: outside them expat is not asked to hand
+// over the white space between elements.
 void Reader::markValueStart() {
+  XML_SetCharacterDataHandler(parser, &Reader::onText);
   text.clear();
   const XML_Index at = XML_GetCurrentByteIndex(parser);
-  dataLine = XML_GetCurrentLineNumber(parser);
-  dataColumn = XML_GetCurrentColumnNumber(parser) + 1;
   dataOffset = at < 0 ? 0 : static_cast<unsigned long long>(at);
 }
 
@@ -1336,7 +1433,7 @@ bool Reader::applyData() {
     set = target.setGraph(*owner.graph, text);
   if (set)
     return true;
-  return failAt(dataLine, dataColumn, dataOffset,
+  return failAtValue(
                 "malformed: value " + shownValue(text) + " of key " + quoted(dataKey->id) +
                     " is not of type " + target.typeName());
 }
@@ -1352,7 +1449,7 @@ bool Reader::applyDefault() {
     set = key.target->setEdgeDefault(text);
   if (set && key.graphs)
     set = key.target->setGraph(*graph, text);
-  return set || failAt(dataLine, dataColumn, dataOffset, "malformed: default " + shownValue(text) + " of key " + quoted(key.id) +
+  return set || failAtValue("malformed: default " + shownValue(text) + " of key " + quoted(key.id) +
                          " is not of type " + key.target->typeName());
 }
 

@@ -22,6 +22,7 @@
 #include <expat.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,14 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// The processor time of the process so far, every thread: on a busy
+/// machine a steadier figure than the wall clock.
+double cpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 bool loadPlugins(const std::string &dir) {
   DIR *folder = opendir(dir.c_str());
   if (folder == nullptr)
@@ -83,6 +92,9 @@ bool loadPlugins(const std::string &dir) {
   std::_Exit(code);
 }
 
+/// The processor time of the last import.
+double lastCpu = 0;
+
 /// Imports path through the registry into a new graph; null on failure.
 vmr::Graph *imported(const std::string &path, const std::string &extension, double &seconds) {
   const std::string pluginName = vmr::PluginLister::importPluginForExtension(extension);
@@ -98,8 +110,10 @@ vmr::Graph *imported(const std::string &path, const std::string &extension, doub
     return nullptr;
   }
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuSeconds();
   const bool done = importer->importGraph();
   seconds = secondsSince(start);
+  lastCpu = cpuSeconds() - cpuStart;
   delete plugin;
   if (!done) {
     std::string reason;
@@ -129,6 +143,7 @@ int runImport(const std::string &pluginDir, const std::string &path) {
   if (graph == nullptr)
     finish(1);
   std::printf("seconds=%.6f\n", seconds);
+  std::printf("cpu=%.6f\n", lastCpu);
   printMemory(before, *graph);
   finish(0);
 }
@@ -154,13 +169,16 @@ int runExport(const std::string &pluginDir, const std::string &path, const std::
   }
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuSeconds();
   const bool written = exporter->exportGraph(file) && file.flush();
   const double seconds = secondsSince(start);
+  const double cpu = cpuSeconds() - cpuStart;
   if (!written) {
     std::fprintf(stderr, "graphml_probe: %s: export failed\n", out.c_str());
     finish(1);
   }
   std::printf("seconds=%.6f\n", seconds);
+  std::printf("cpu=%.6f\n", cpu);
   std::printf("bytes=%lld\n", static_cast<long long>(file.tellp()));
   std::printf("rss_before=%lld\n", before);
   std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
@@ -176,6 +194,7 @@ int runExpat(const std::string &path) {
   XML_Parser parser = XML_ParserCreate("UTF-8");
   std::vector<char> buffer(std::size_t(1) << 20);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuSeconds();
   long long total = 0;
   for (;;) {
     const ssize_t got = read(fd, buffer.data(), buffer.size());
@@ -189,9 +208,11 @@ int runExpat(const std::string &path) {
       break;
   }
   const double seconds = secondsSince(start);
+  const double cpu = cpuSeconds() - cpuStart;
   close(fd);
   XML_ParserFree(parser);
   std::printf("seconds=%.6f\n", seconds);
+  std::printf("cpu=%.6f\n", cpu);
   std::printf("bytes=%lld\n", total);
   std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
   return 0;
