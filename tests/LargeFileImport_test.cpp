@@ -105,6 +105,8 @@ TEST_F(LargeFileImport, EveryWayToTheFile) {
   vmrbfuzz::ImportRun run;
   run.way = vmrbfuzz::InputWay::Pipe;
   EXPECT_EQ(vmrbfuzz::importBytes(bytes, &run), ImportOutcome::Failed);
+  EXPECT_EQ(run.reason.rfind("unreadable: ", 0), 0u) << run.reason;
+  EXPECT_NE(run.reason.find("is not a regular file"), std::string::npos) << run.reason;
 }
 
 } // namespace
