@@ -10,6 +10,7 @@
 
 #include "Graph.h"
 #include "GraphMLReader.h"
+#include "ProgressReporter.h"
 
 namespace {
 
@@ -145,6 +146,26 @@ TEST(GraphMLRefusedFile, ThatDoesNotExist) {
   ASSERT_FALSE(graphml::readGraphMLFile("/nonexistent/x.graphml", graph.get(), nullptr, failure));
   EXPECT_EQ(failure.reason, "unreadable: /nonexistent/x.graphml: No such file or directory");
   EXPECT_EQ(failure.line, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GraphMLRefusedRun, ThatTheReporterStops) {
+  struct Stopping : vmr::SilentProgressReporter {
+    bool progress(unsigned long long, unsigned long long) override { return false; }
+  } stopping;
+  std::string document = "<graphml><graph>";
+  for (int i = 0; i < 40000; ++i)
+    document += "<node id=\"n" + std::to_string(i) + "\"/>";
+  document += "</graph></graphml>";
+  std::unique_ptr<vmr::Graph> graph(vmr::newGraph());
+  graphml::GraphMLReader reader(graph.get(), &stopping, document.size());
+  EXPECT_FALSE(reader.feed(document.data(), document.size(), true));
+  EXPECT_EQ(reader.failure().reason, "cancelled");
+  // Asked after a block of elements, not at the end.
+  EXPECT_LT(graph->numberOfNodes(), 40000u);
 }
 
 } // namespace
