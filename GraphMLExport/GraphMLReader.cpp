@@ -666,8 +666,11 @@ private:
     PropertyInterface *made =
         reader.claimProperty(*owner, name, keyId, nodes, edges, *propertyClass, reason);
     Property *property = dynamic_cast<Property *>(made);
-    if (property == nullptr)
+    if (property == nullptr) {
+      if (reason.empty())
+        reason = "malformed: key " + keyId + ": the property " + name + " is of another class";
       return false;
+    }
     if (nodes)
       property->setAllNodeValue(T(nodeDefault));
     if (edges)
