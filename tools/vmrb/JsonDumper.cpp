@@ -1,15 +1,36 @@
 #include "JsonDumper.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "BooleanProperty.h"
+#include "BooleanVectorProperty.h"
+#include "ColorProperty.h"
+#include "ColorVectorProperty.h"
+#include "CoordVectorProperty.h"
+#include "DataSet.h"
+#include "DoubleProperty.h"
+#include "DoubleVectorProperty.h"
 #include "Graph.h"
+#include "GraphProperty.h"
 #include "GraphTree.h"
+#include "IntegerProperty.h"
+#include "IntegerVectorProperty.h"
+#include "LayoutProperty.h"
 #include "PropertyInterface.h"
+#include "RealText.h"
+#include "SizeProperty.h"
+#include "SizeVectorProperty.h"
+#include "StringProperty.h"
+#include "StringVectorProperty.h"
 
 namespace vmr {
 
@@ -69,11 +90,14 @@ void appendString(JsonText &out, const std::string &text) {
   out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void appendNumber(JsonText &out, unsigned long long value) {
+template <typename Integer>
+void appendInteger(JsonText &out, const Integer value) {
+  static_assert(std::is_integral<Integer>::value, "only integers are written as such");
   char digits[24];
-  std::snprintf(digits, sizeof digits, "%llu", value);
-  out += digits;
+  out += std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
+
+void appendNumber(JsonText &out, unsigned long long value) { appendInteger(out, value); }
 
 void appendKey(JsonText &out, const char *key) {
   out += '"';
@@ -118,10 +142,108 @@ void appendEdgeEnds(JsonText &out, const Graph &root) {
   out += ']';
 }
 
-void appendAttributes(JsonText &out, const DataSet &attributes) {
+// Typed values. JSON has no NaN or infinities, so those become the strings
+// the text forms use; every other real is the shortest text that reads back
+// to the same value, a float as a float (printed as a double it would show
+// the digits of its widening, 0.1f as 0.10000000149011612).
+template <typename Real>
+void appendReal(JsonText &out, const Real value) {
+  if (std::isnan(value) || std::isinf(value)) {
+    out += '"';
+    out += shortestText(value);
+    out += '"';
+    return;
+  }
+  out += shortestText(value);
+}
+
+void appendTyped(JsonText &out, bool value) { out += value ? "true" : "false"; }
+void appendTyped(JsonText &out, int value) { appendInteger(out, value); }
+void appendTyped(JsonText &out, unsigned int value) { appendInteger(out, value); }
+void appendTyped(JsonText &out, std::int64_t value) { appendInteger(out, value); }
+void appendTyped(JsonText &out, double value) { appendReal(out, value); }
+void appendTyped(JsonText &out, float value) { appendReal(out, value); }
+void appendTyped(JsonText &out, const std::string &value) { appendString(out, value); }
+void appendTyped(JsonText &out, const edge value) { appendInteger(out, value.id); }
+/// A graph value is the id of the graph, 0 for none, as in the text form.
+void appendTyped(JsonText &out, Graph *const value) { appendInteger(out, GraphType::idOf(value)); }
+
+void appendTyped(JsonText &out, const Color &value) {
+  out += '[';
+  appendInteger(out, static_cast<unsigned int>(value.getR()));
+  out += ',';
+  appendInteger(out, static_cast<unsigned int>(value.getG()));
+  out += ',';
+  appendInteger(out, static_cast<unsigned int>(value.getB()));
+  out += ',';
+  appendInteger(out, static_cast<unsigned int>(value.getA()));
+  out += ']';
+}
+
+void appendTyped(JsonText &out, const Coord &value) {
+  out += '[';
+  appendReal(out, value.getX());
+  out += ',';
+  appendReal(out, value.getY());
+  out += ',';
+  appendReal(out, value.getZ());
+  out += ']';
+}
+
+void appendTyped(JsonText &out, const DataSet::Size &value) { appendTyped(out, value.value); }
+void appendTyped(JsonText &out, const DataSet &value);
+
+template <typename Container>
+void appendArray(JsonText &out, const Container &values) {
+  out += '[';
+  bool first = true;
+  for (auto it = values.begin(); it != values.end() && !out.failed(); ++it) {
+    if (!first)
+      out += ',';
+    first = false;
+    appendTyped(out, *it);
+  }
+  out += ']';
+}
+
+template <typename T>
+void appendTyped(JsonText &out, const std::vector<T> &values) { appendArray(out, values); }
+template <typename T>
+void appendTyped(JsonText &out, const std::set<T> &values) { appendArray(out, values); }
+
+/// Writes the key's value if it is a T; false, writing nothing, otherwise.
+template <typename T>
+bool appendIfHeld(JsonText &out, const DataSet &set, const std::string &key) {
+  T value;
+  if (!set.get(key, value))
+    return false;
+  appendTyped(out, value);
+  return true;
+}
+
+/// Writes the key's value, whichever of the kinds Ts it holds.
+template <typename... Ts>
+bool appendHeldValue(JsonText &out, const DataSet &set, const std::string &key) {
+  return (appendIfHeld<Ts>(out, set, key) || ...);
+}
+
+void appendTypedValue(JsonText &out, const DataSet &set, const std::string &key) {
+  if (!appendHeldValue<std::string, bool, int, unsigned int, std::int64_t, double, float, Color,
+                       Coord, DataSet::Size, std::vector<std::string>, std::vector<int>,
+                       std::vector<double>, DataSet>(out, set, key))
+    appendString(out, set.valueText(key));
+}
+
+enum class Form { TYPED, TEXT };
+
+/// A data set as an object of its keys, each {"type", "value"}; a nested data
+/// set is such an object again (as text, the entries' text form).
+void appendEntries(JsonText &out, const DataSet &attributes, const Form form) {
   out += '{';
   bool first = true;
   for (const std::string &key : attributes.keys()) {
+    if (out.failed())
+      return;
     if (!first)
       out += ',';
     first = false;
@@ -131,14 +253,19 @@ void appendAttributes(JsonText &out, const DataSet &attributes) {
     appendString(out, attributes.typeName(key));
     out += ',';
     appendKey(out, "value");
-    appendString(out, attributes.valueText(key));
+    if (form == Form::TYPED)
+      appendTypedValue(out, attributes, key);
+    else
+      appendString(out, attributes.valueText(key));
     out += '}';
   }
   out += '}';
 }
 
-template <typename Id, typename TextOf>
-void appendValues(JsonText &out, Iterator<Id> *nonDefault, TextOf textOf) {
+void appendTyped(JsonText &out, const DataSet &value) { appendEntries(out, value, Form::TYPED); }
+
+template <typename Id, typename AppendValue>
+void appendValues(JsonText &out, Iterator<Id> *nonDefault, AppendValue appendValue) {
   out += '{';
   const std::vector<unsigned int> ids = ascendingIds(nonDefault);
   for (std::size_t i = 0; i < ids.size() && !out.failed(); ++i) {
@@ -147,12 +274,63 @@ void appendValues(JsonText &out, Iterator<Id> *nonDefault, TextOf textOf) {
     out += '"';
     appendNumber(out, ids[i]);
     out += "\":";
-    appendString(out, textOf(Id(ids[i])));
+    appendValue(Id(ids[i]));
   }
   out += '}';
 }
 
-void appendProperty(JsonText &out, const PropertyInterface &property) {
+/// The defaults and the non-default values of a property, each written by
+/// values' members nodeDefault, edgeDefault, node(n) and edge(e).
+template <typename Values>
+void appendValueFields(JsonText &out, const PropertyInterface &property, const Values &values) {
+  appendKey(out, "nodeDefault");
+  values.nodeDefault(out);
+  out += ',';
+  appendKey(out, "edgeDefault");
+  values.edgeDefault(out);
+  out += ',';
+  appendKey(out, "nodeValues");
+  appendValues(out, property.getNonDefaultValuatedNodes(), [&](node n) { values.node(out, n); });
+  out += ',';
+  appendKey(out, "edgeValues");
+  appendValues(out, property.getNonDefaultValuatedEdges(), [&](edge e) { values.edge(out, e); });
+}
+
+/// Values in the property type's text form, whatever its class.
+struct TextValues {
+  const PropertyInterface &property;
+  void nodeDefault(JsonText &out) const { appendString(out, property.getNodeDefaultStringValue()); }
+  void edgeDefault(JsonText &out) const { appendString(out, property.getEdgeDefaultStringValue()); }
+  void node(JsonText &out, vmr::node n) const { appendString(out, property.getNodeStringValue(n)); }
+  void edge(JsonText &out, vmr::edge e) const { appendString(out, property.getEdgeStringValue(e)); }
+};
+
+/// Values as JSON values of their type, for the property class P.
+template <typename P>
+struct TypedValues {
+  const P &property;
+  void nodeDefault(JsonText &out) const { appendTyped(out, property.getNodeDefaultValue()); }
+  void edgeDefault(JsonText &out) const { appendTyped(out, property.getEdgeDefaultValue()); }
+  void node(JsonText &out, vmr::node n) const { appendTyped(out, property.getNodeValue(n)); }
+  void edge(JsonText &out, vmr::edge e) const { appendTyped(out, property.getEdgeValue(e)); }
+};
+
+/// Writes the value fields typed if the property is a P; false otherwise.
+template <typename P>
+bool appendIfClass(JsonText &out, const PropertyInterface &property) {
+  const P *typed = dynamic_cast<const P *>(&property);
+  if (typed == nullptr)
+    return false;
+  appendValueFields(out, property, TypedValues<P>{*typed});
+  return true;
+}
+
+template <typename... Classes>
+bool appendTypedFields(JsonText &out, const PropertyInterface &property) {
+  return (appendIfClass<Classes>(out, property) || ...);
+}
+
+void appendProperty(JsonText &out, const PropertyInterface &property, const Form form) {
   out += '{';
   appendKey(out, "name");
   appendString(out, property.getName());
@@ -160,23 +338,19 @@ void appendProperty(JsonText &out, const PropertyInterface &property) {
   appendKey(out, "type");
   appendString(out, property.getTypename());
   out += ',';
-  appendKey(out, "nodeDefault");
-  appendString(out, property.getNodeDefaultStringValue());
-  out += ',';
-  appendKey(out, "edgeDefault");
-  appendString(out, property.getEdgeDefaultStringValue());
-  out += ',';
-  appendKey(out, "nodeValues");
-  appendValues(out, property.getNonDefaultValuatedNodes(),
-               [&property](node n) { return property.getNodeStringValue(n); });
-  out += ',';
-  appendKey(out, "edgeValues");
-  appendValues(out, property.getNonDefaultValuatedEdges(),
-               [&property](edge e) { return property.getEdgeStringValue(e); });
+  // A class the tool does not know (from another plug-in) still has its
+  // text form.
+  if (form == Form::TEXT ||
+      !appendTypedFields<BooleanProperty, IntegerProperty, DoubleProperty, StringProperty,
+                         ColorProperty, LayoutProperty, SizeProperty, GraphProperty,
+                         BooleanVectorProperty, IntegerVectorProperty, DoubleVectorProperty,
+                         StringVectorProperty, ColorVectorProperty, CoordVectorProperty,
+                         SizeVectorProperty>(out, property))
+    appendValueFields(out, property, TextValues{property});
   out += '}';
 }
 
-void appendGraph(JsonText &out, const Graph &graph) {
+void appendGraph(JsonText &out, const Graph &graph, const Form form) {
   out += '{';
   appendKey(out, "id");
   appendNumber(out, graph.getId());
@@ -194,7 +368,7 @@ void appendGraph(JsonText &out, const Graph &graph) {
   appendIdArray(out, ascendingIds(graph.edgeIterator()));
   out += ',';
   appendKey(out, "attributes");
-  appendAttributes(out, graph.getAttributes());
+  appendEntries(out, graph.getAttributes(), form);
   out += ',';
   appendKey(out, "properties");
   out += '[';
@@ -206,14 +380,15 @@ void appendGraph(JsonText &out, const Graph &graph) {
     if (!first)
       out += ',';
     first = false;
-    appendProperty(out, *property);
+    appendProperty(out, *property, form);
   }
   out += "]}";
 }
 
 } // namespace
 
-bool writeJson(std::ostream &stream, const Graph &root) {
+bool writeJson(std::ostream &stream, const Graph &root, const JsonValues values) {
+  const Form form = values == JsonValues::TEXT ? Form::TEXT : Form::TYPED;
   JsonText out(stream);
   out += '{';
   appendKey(out, "nodes");
@@ -231,7 +406,7 @@ bool writeJson(std::ostream &stream, const Graph &root) {
     if (!first)
       out += ",\n";
     first = false;
-    appendGraph(out, *graph);
+    appendGraph(out, *graph, form);
   }
   out += "]}\n";
   return out.flush();

@@ -141,10 +141,10 @@ int runInfo(const std::string &name, const Settings &settings) {
                         });
 }
 
-int runDump(const std::string &name, const Settings &settings) {
+int runDump(const std::string &name, const Settings &settings, vmr::JsonValues values) {
   return importAndWrite(name, settings,
-                        [](std::ostream &out, const vmr::InputFile &, const vmr::ImportResult &result) {
-                          vmr::writeJson(out, *result.graph);
+                        [values](std::ostream &out, const vmr::InputFile &, const vmr::ImportResult &result) {
+                          vmr::writeJson(out, *result.graph, values);
                         });
 }
 
@@ -356,9 +356,15 @@ int main(int argc, char **argv) {
   addFromOption(*info, settings);
 
   bool json = false;
+  bool textValues = false;
   std::string dumpFile;
   CLI::App *dump = app.add_subcommand("dump", "Import FILE and write the whole graph to standard output");
-  dump->add_flag("--json", json, "As one JSON document")->required();
+  // Not marked required: CLI11 would then report a missing --json before an
+  // unknown option such as --yaml, which is the actual mistake.
+  CLI::Option *jsonFlag = dump->add_flag("--json", json, "As one JSON document (required)");
+  dump->add_flag("--text", textValues,
+                 "Write every value as a string in its type's text form instead of as a JSON "
+                 "value of its type");
   dump->add_option("FILE", dumpFile, "The graph file, - for standard input")->type_name("")->required();
   addFromOption(*dump, settings);
 
@@ -402,6 +408,11 @@ int main(int argc, char **argv) {
     return usageError(app, error, argc);
   }
 
+  if (dump->parsed() && jsonFlag->count() == 0) {
+    std::cerr << "vmrb: --json is required\nRun 'vmrb --help' for usage.\n";
+    return EXIT_USAGE;
+  }
+
   for (const CLI::Option *option : bitmapOptions)
     settings.bitmapDirGiven = settings.bitmapDirGiven || option->count() > 0;
   if (settings.bitmapDirGiven)
@@ -417,7 +428,8 @@ int main(int argc, char **argv) {
     if (info->parsed())
       return runInfo(infoFile, settings);
     if (dump->parsed())
-      return runDump(dumpFile, settings);
+      return runDump(dumpFile, settings,
+                     textValues ? vmr::JsonValues::TEXT : vmr::JsonValues::TYPED);
     if (check->parsed())
       return runCheck(checkFiles, settings);
     if (convert->parsed())
