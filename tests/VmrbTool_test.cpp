@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,7 +297,7 @@ protected:
 };
 
 TEST_F(VmrbTool, DumpWritesTheWholeGraphAsOneJsonDocument) {
-  const ToolRun run = vmrb({"dump", "--json", small.path(), "--bitmap-dir", "/bitmaps/"});
+  const ToolRun run = vmrb({"dump", "--json", "--text", small.path(), "--bitmap-dir", "/bitmaps/"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
@@ -940,6 +941,206 @@ TEST(VmrbToolPlugins, ListsTheImporterAndTheExporterWithTheirMetadata) {
   };
   for (const std::string &line : expectedLines)
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "in:\n" << run.out;
+}
+
+// --- Typed values in the JSON document ---------------------------------------
+
+// Every property class, each with both defaults and one node and one edge
+// value that differ from them, written in the binary form of its class; what
+// dump gives for them typed and as text.
+//   nodes 0..2, edges 0 = (0,1), 1 = (1,2); subgraph 1 holds nodes 0, 1 and edge 0
+struct ClassValues {
+  const char *type;
+  std::string nodeDefault, edgeDefault, nodeValue, edgeValue;
+  const char *typed;                 // [nodeDefault, edgeDefault, node 1, edge 1]
+  std::vector<std::string> text;     // the same four in the type's text form
+};
+
+const float INF = std::numeric_limits<float>::infinity();
+const double NAN_DOUBLE = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<ClassValues> everyClassValues() {
+  auto v = [] { return VmrbBuilder(); };
+  return {
+      {TYPE_GRAPH, v().graphIdValue(0).data(), v().edgeSetValue({}).data(),
+       v().graphIdValue(1).data(), v().edgeSetValue({0, 1}).data(), R"j([0, [], 1, [0, 1]])j",
+       {"0", "()", "1", "(0, 1)"}},
+      {TYPE_DOUBLE, v().doubleValue(0).data(), v().doubleValue(-INF).data(),
+       v().doubleValue(NAN_DOUBLE).data(), v().doubleValue(0.1).data(),
+       R"j([0, "-inf", "nan", 0.1])j", {"0", "-inf", "nan", "0.1"}},
+      {TYPE_LAYOUT, v().coordValue(0, 0, 0).data(), v().coordList({}).data(),
+       v().coordValue(0.1f, -2.5f, 16777218.0f).data(),
+       v().coordList({{1, 2, 3}, {0.1f, INF, -1}}).data(),
+       R"j([[0, 0, 0], [], [0.1, -2.5, 16777218], [[1, 2, 3], [0.1, "inf", -1]]])j",
+       {"(0,0,0)", "()", "(0.1,-2.5,16777218)", "((1,2,3), (0.1,inf,-1))"}},
+      {TYPE_SIZE, v().coordValue(1, 1, 0).data(), v().coordValue(1, 1, 0).data(),
+       v().coordValue(2, 3, 4.5f).data(), v().coordValue(0.25f, 0.5f, 1e-40f).data(),
+       R"j([[1, 1, 0], [1, 1, 0], [2, 3, 4.5], [0.25, 0.5, 1e-40]])j",
+       {"(1,1,0)", "(1,1,0)", "(2,3,4.5)", "(0.25,0.5,1e-40)"}},
+      {TYPE_COLOR, v().colorValue(0, 0, 0, 255).data(), v().colorValue(1, 2, 3, 4).data(),
+       v().colorValue(255, 0, 128, 255).data(), v().colorValue(9, 9, 9, 9).data(),
+       R"j([[0, 0, 0, 255], [1, 2, 3, 4], [255, 0, 128, 255], [9, 9, 9, 9]])j",
+       {"(0,0,0,255)", "(1,2,3,4)", "(255,0,128,255)", "(9,9,9,9)"}},
+      {TYPE_INTEGER, v().intValue(0).data(), v().intValue(-1).data(),
+       v().intValue(-2147483647 - 1).data(), v().intValue(2147483647).data(),
+       R"j([0, -1, -2147483648, 2147483647])j", {"0", "-1", "-2147483648", "2147483647"}},
+      {TYPE_BOOLEAN, v().boolValue(false).data(), v().boolValue(true).data(),
+       v().boolValue(true).data(), v().boolValue(false).data(), R"j([false, true, true, false])j",
+       {"false", "true", "true", "false"}},
+      {TYPE_STRING, v().stringValue("").data(), v().stringValue("e").data(),
+       v().stringValue("tab\t\"q\" \\ caf\xC3\xA9 \xFF").data(), v().stringValue("\x01").data(),
+       R"j(["", "e", "tab\t\"q\" \\ caf\u00e9 \ufffd", "\u0001"])j",
+       {"", "e", "tab\t\"q\" \\ caf\xC3\xA9 \xEF\xBF\xBD", "\x01"}},
+      {TYPE_SIZE_LIST, v().coordList({}).data(), v().coordList({{1, 1, 1}}).data(),
+       v().coordList({{0.5f, 0.5f, 0}}).data(), v().coordList({}).data(),
+       R"j([[], [[1, 1, 1]], [[0.5, 0.5, 0]], []])j", {"()", "((1,1,1))", "((0.5,0.5,0))", "()"}},
+      {TYPE_COLOR_LIST, v().colorList({}).data(), v().colorList({{1, 2, 3, 4}}).data(),
+       v().colorList({{5, 6, 7, 8}, {0, 0, 0, 0}}).data(), v().colorList({}).data(),
+       R"j([[], [[1, 2, 3, 4]], [[5, 6, 7, 8], [0, 0, 0, 0]], []])j",
+       {"()", "((1,2,3,4))", "((5,6,7,8), (0,0,0,0))", "()"}},
+      {TYPE_COORD_LIST, v().coordList({}).data(), v().coordList({{0, 0, 1}}).data(),
+       v().coordList({{0.3f, 0, 0}}).data(), v().coordList({}).data(),
+       R"j([[], [[0, 0, 1]], [[0.3, 0, 0]], []])j", {"()", "((0,0,1))", "((0.3,0,0))", "()"}},
+      {TYPE_DOUBLE_LIST, v().doubleList({}).data(), v().doubleList({1.5}).data(),
+       v().doubleList({INF, -0.0, 1e-300}).data(), v().doubleList({NAN_DOUBLE}).data(),
+       R"j([[], [1.5], ["inf", -0.0, 1e-300], ["nan"]])j", {"()", "(1.5)", "(inf, -0, 1e-300)", "(nan)"}},
+      {TYPE_INTEGER_LIST, v().intList({}).data(), v().intList({7}).data(),
+       v().intList({-1, 0, 1}).data(), v().intList({2147483647}).data(),
+       R"j([[], [7], [-1, 0, 1], [2147483647]])j", {"()", "(7)", "(-1, 0, 1)", "(2147483647)"}},
+      {TYPE_BOOLEAN_LIST, v().boolList({}).data(), v().boolList({true}).data(),
+       v().boolList({true, false, true}).data(), v().boolList({false}).data(),
+       R"j([[], [true], [true, false, true], [false]])j",
+       {"()", "(true)", "(true, false, true)", "(false)"}},
+      {TYPE_STRING_LIST, v().stringList({}).data(), v().stringList({"a"}).data(),
+       v().stringList({"x\"y", "\\"}).data(), v().stringList({""}).data(),
+       R"j([[], ["a"], ["x\"y", "\\"], [""]])j",
+       {"()", "(\"a\")", "(\"x\\\"y\", \"\\\\\")", "(\"\")"}},
+  };
+}
+
+// Attributes of every data-set type, a nested data set among them.
+const char *const EVERY_KIND_ATTRIBUTES =
+    "(string \"s\" \"caf\xC3\xA9\")(boolean \"b\" true)(integer \"i\" -3)"
+    "(unsigned \"u\" 4000000000)(long \"l\" -9000000000)(double \"d\" nan)"
+    "(double \"e\" 0.1)(float \"f\" 0.1)(color \"c\" (1,2,3,4))(coord \"p\" (1.5,-2,0.1))"
+    "(size \"z\" (1,2,3))(string-list \"sl\" (\"a\", \"b\"))(integer-list \"il\" (1, -2))"
+    "(double-list \"dl\" (0.5, -inf))(dataset \"n\" (integer \"deep\" 1)(dataset \"m\" ))";
+
+std::string everyClassGraph() {
+  const std::vector<ClassValues> classes = everyClassValues();
+  VmrbBuilder file;
+  file.header(3, 2)
+      .edges({{0, 1}, {1, 2}})
+      .subGraphCount(1)
+      .subgraph(1, 0, {{0, 1}}, {{0, 0}})
+      .propertyCount(static_cast<std::uint32_t>(classes.size()));
+  for (const ClassValues &c : classes)
+    file.propertyHead(std::string("p-") + c.type, 0, c.type)
+        .bytes(c.nodeDefault)
+        .bytes(c.edgeDefault)
+        .valueCount(1)
+        .nodeRecord(1)
+        .bytes(c.nodeValue)
+        .valueCount(1)
+        .edgeRecord(1)
+        .bytes(c.edgeValue);
+  return file.attributes(0, EVERY_KIND_ATTRIBUTES).attributes(1, "").data();
+}
+
+class VmrbToolJson : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(writeFile(graph.path(), everyClassGraph())); }
+
+  nlohmann::json dump(const std::vector<std::string> &options) {
+    std::vector<std::string> args = {"dump", "--json", graph.path()};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolRun run = vmrb(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return nlohmann::json::parse(run.out, nullptr, false);
+  }
+
+  /// The four values of the root's property of this type, in the order of
+  /// ClassValues.
+  static nlohmann::json valuesOf(const nlohmann::json &document, const std::string &type) {
+    for (const nlohmann::json &property : document["graphs"][0]["properties"])
+      if (property["type"] == type)
+        return {property["nodeDefault"], property["edgeDefault"], property["nodeValues"]["1"],
+                property["edgeValues"]["1"]};
+    return nullptr;
+  }
+
+  TempFile graph;
+};
+
+TEST_F(VmrbToolJson, EveryPropertyClassIsWrittenAsJsonValuesOfItsType) {
+  const nlohmann::json document = dump({});
+  ASSERT_FALSE(document.is_discarded());
+  for (const ClassValues &c : everyClassValues()) {
+    const nlohmann::json expected = nlohmann::json::parse(c.typed);
+    const nlohmann::json got = valuesOf(document, c.type);
+    // -0 and 0 compare equal as numbers; the sign is checked on the text.
+    EXPECT_EQ(got, expected) << c.type << ": " << got.dump();
+  }
+}
+
+TEST_F(VmrbToolJson, TextKeepsEveryValueInItsTypesTextForm) {
+  const nlohmann::json document = dump({"--text"});
+  ASSERT_FALSE(document.is_discarded());
+  for (const ClassValues &c : everyClassValues())
+    EXPECT_EQ(valuesOf(document, c.type), nlohmann::json(c.text)) << c.type;
+}
+
+TEST_F(VmrbToolJson, RealsAreTheShortestTextThatReadsBack) {
+  const ToolRun run = vmrb({"dump", "--json", graph.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // A float widened to a double would show 0.10000000149011612; a float
+  // printed with six digits would lose 16777218.
+  for (const char *exact : {"[0.1,-2.5,16777218]", "[0.25,0.5,1e-40]", "\"1\":0.1}",
+                            "[\"inf\",-0,1e-300]", "\"value\":0.1}", "[1.5,-2,0.1]"})
+    EXPECT_NE(run.out.find(exact), std::string::npos) << exact << " in " << run.out;
+  EXPECT_EQ(run.out.find("0.1000000"), std::string::npos) << run.out;
+}
+
+TEST_F(VmrbToolJson, AttributesOfEveryKindKeepTheirTypeAndATypedValue) {
+  const nlohmann::json typed = dump({})["graphs"][0]["attributes"];
+  const nlohmann::json expectedTyped = nlohmann::json::parse(R"j({
+    "s": {"type": "string", "value": "caf\u00e9"},
+    "b": {"type": "boolean", "value": true},
+    "i": {"type": "integer", "value": -3},
+    "u": {"type": "unsigned", "value": 4000000000},
+    "l": {"type": "long", "value": -9000000000},
+    "d": {"type": "double", "value": "nan"},
+    "e": {"type": "double", "value": 0.1},
+    "f": {"type": "float", "value": 0.1},
+    "c": {"type": "color", "value": [1, 2, 3, 4]},
+    "p": {"type": "coord", "value": [1.5, -2, 0.1]},
+    "z": {"type": "size", "value": [1, 2, 3]},
+    "sl": {"type": "string-list", "value": ["a", "b"]},
+    "il": {"type": "integer-list", "value": [1, -2]},
+    "dl": {"type": "double-list", "value": [0.5, "-inf"]},
+    "n": {"type": "dataset", "value": {"deep": {"type": "integer", "value": 1},
+                                        "m": {"type": "dataset", "value": {}}}}})j");
+  EXPECT_EQ(typed, expectedTyped) << typed.dump(2);
+
+  const nlohmann::json text = dump({"--text"})["graphs"][0]["attributes"];
+  const nlohmann::json expectedText = nlohmann::json::parse(R"j({
+    "s": {"type": "string", "value": "caf\u00e9"},
+    "b": {"type": "boolean", "value": "true"},
+    "i": {"type": "integer", "value": "-3"},
+    "u": {"type": "unsigned", "value": "4000000000"},
+    "l": {"type": "long", "value": "-9000000000"},
+    "d": {"type": "double", "value": "nan"},
+    "e": {"type": "double", "value": "0.1"},
+    "f": {"type": "float", "value": "0.1"},
+    "c": {"type": "color", "value": "(1,2,3,4)"},
+    "p": {"type": "coord", "value": "(1.5,-2,0.1)"},
+    "z": {"type": "size", "value": "(1,2,3)"},
+    "sl": {"type": "string-list", "value": "(\"a\", \"b\")"},
+    "il": {"type": "integer-list", "value": "(1, -2)"},
+    "dl": {"type": "double-list", "value": "(0.5, -inf)"},
+    "n": {"type": "dataset", "value": "(integer \"deep\" 1)(dataset \"m\" )"}})j");
+  EXPECT_EQ(text, expectedText) << text.dump(2);
 }
 
 TEST(VmrbToolUsage, HelpOnEveryCommand) {
