@@ -329,6 +329,31 @@ TEST_F(VmrbTool, DumpWritesTheWholeGraphAsOneJsonDocument) {
   EXPECT_EQ(document, expected) << document.dump(2);
 }
 
+// Names and strings are shown quoted and escaped, so that a quote, a line
+// break or trailing space inside one cannot pass for the layout around it.
+TEST(VmrbToolInfo, NamesAndStringsAreQuotedAndEscaped) {
+  TempFile file;
+  ASSERT_TRUE(writeFile(file.path(), VmrbBuilder()
+                                         .header(1, 0)
+                                         .subGraphCount(0)
+                                         .propertyCount(1)
+                                         .propertyHead("back\\slash ", 0, TYPE_INTEGER)
+                                         .intValue(0)
+                                         .intValue(0)
+                                         .valueCount(0)
+                                         .valueCount(0)
+                                         .attributes(0, "(string \"name\" \"say \\\"hi\\\"\nbye\")"
+                                                        "(string \"tab\tkey\" \"\x01\")")
+                                         .data()));
+  const ToolRun run = vmrb({"info", file.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char *line : {"  root \"say \\\"hi\\\"\\nbye\": 1 node, 0 edges\n",
+                           "    \"back\\\\slash \"  integer",
+                           "    \"name\" (string): \"say \\\"hi\\\"\\nbye\"\n",
+                           "    \"tab\\tkey\" (string): \"\\u0001\"\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " in:\n" << run.out;
+}
+
 TEST_F(VmrbTool, BitmapDirIsUsedExactlyAsGivenBeforeOrAfterTheCommand) {
   struct Case {
     std::vector<std::string> args;
@@ -366,12 +391,12 @@ TEST_F(VmrbTool, InfoShowsTheTreePropertiesAndAttributes) {
       "    #5: 4 nodes, 1 edge\n"
       "      #3: 1 node, 0 edges\n",
       "graph root \"tiny\"\n  properties:\n",
-      "    viewColor    color                   2                  0\n",
-      "    viewTexture  string                  0                  0\n",
-      "  attributes:\n    name (string): tiny\n    year (integer): 2024\n",
+      "    \"viewColor\"    color                   2                  0\n",
+      "    \"viewTexture\"  string                  0                  0\n",
+      "  attributes:\n    \"name\" (string): \"tiny\"\n    \"year\" (integer): 2024\n",
       "graph #3\n  no properties, no attributes\n",
-      "    label  string                  1                  1\n",
-      "    color (color): (1,2,3,255)\n",
+      "    \"label\"  string                  1                  1\n",
+      "    \"color\" (color): (1,2,3,255)\n",
   };
   for (const std::string &line : expectedLines)
     EXPECT_NE(run.out.find(line), std::string::npos) << "missing:\n" << line << "in:\n" << run.out;
@@ -908,16 +933,80 @@ TEST(VmrbToolMemory, AGraphThatDoesNotFitFailsWithOneLine) {
   }
 }
 
-TEST_F(VmrbTool, AMissingPluginFolderIsNamedAndNothingReadsTheFile) {
-  const ToolRun check = runTool({"--plugin-dir", "/nonexistent-plugins", "check", small.path()});
-  EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.err,
-            "vmrb: warning: cannot read the plug-in folder /nonexistent-plugins: No such file or "
-            "directory\n");
-  EXPECT_EQ(check.out, small.path() + ": no import plug-in reads '.vmrb' files\n");
-  const ToolRun plugins = runTool({"--plugin-dir", "/nonexistent-plugins", "plugins"});
-  EXPECT_EQ(plugins.status, 1);
-  EXPECT_EQ(plugins.out, "no plug-ins registered\n");
+// A plug-in folder that is missing or holds no plug-in is what to fix, not
+// the file: the run fails before any file is read, naming the folder.
+TEST_F(VmrbTool, APluginFolderWithoutPluginsFailsTheRunNamingTheFolder) {
+  TempFolder empty;
+  struct Case {
+    const char *defect;
+    std::string folder;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing folder", "/nonexistent-plugins",
+       "vmrb: cannot read the plug-in folder /nonexistent-plugins: No such file or directory "
+       "(the folder is set with --plugin-dir)\n"},
+      {"empty folder", empty.path(),
+       "vmrb: the plug-in folder " + empty.path() +
+           " holds no plug-in (the folder is set with --plugin-dir)\n"},
+  };
+  for (const Case &c : cases)
+    for (const std::vector<std::string> &command :
+         std::vector<std::vector<std::string>>{{"check", small.path()}, {"info", small.path()},
+                                               {"plugins"}}) {
+      std::vector<std::string> args = {"--plugin-dir", c.folder};
+      args.insert(args.end(), command.begin(), command.end());
+      const ToolRun run = runTool(args);
+      EXPECT_EQ(run.status, 1) << c.defect << ", " << command[0];
+      EXPECT_EQ(run.err, c.message) << c.defect << ", " << command[0];
+      EXPECT_EQ(run.out, "") << c.defect << ", " << command[0];
+    }
+}
+
+// The host's own warnings come out in the tool's style; a second copy of the
+// plug-in library registers nothing, and the first still works.
+TEST_F(VmrbTool, HostWarningsAreShownInTheToolsStyle) {
+  TempFolder plugins;
+  std::filesystem::copy_file(VMRB_PLUGIN_FILE, plugins.file("libA.so"));
+  std::filesystem::copy_file(VMRB_PLUGIN_FILE, plugins.file("libB.so"));
+  const ToolRun run = runTool({"--plugin-dir", plugins.path(), "check", small.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, small.path() + ": OK: 4 nodes, 3 edges, 2 subgraphs, 3 properties\n");
+  EXPECT_NE(run.err.find("vmrb: warning: a plug-in named \"VMRB Import\" is already registered; "
+                         "the new one is ignored\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Warning :"), std::string::npos) << run.err;
+}
+
+// A file the system refuses to open is named with the system's reason.
+TEST_F(VmrbTool, AnInputThatCannotBeOpenedGivesTheSystemsReason) {
+  const ToolRun folder = vmrb({"check", VMRB_PLUGIN_DIR});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.out, std::string(VMRB_PLUGIN_DIR) + ": Is a directory\n");
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root reads files without read permission";
+  TempFile unreadable;
+  ASSERT_TRUE(writeFile(unreadable.path(), smallGraph()));
+  ASSERT_EQ(chmod(unreadable.path().c_str(), 0), 0);
+  const ToolRun run = vmrb({"info", unreadable.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, unreadable.path() + ": Permission denied\n");
+  EXPECT_EQ(run.out, "");
+}
+
+// Without --bitmap-dir, the tool of a build tree uses the source tree's
+// bitmap folder (installed: <prefix>/share/vemra/bitmaps/).
+TEST_F(VmrbTool, TheDefaultBitmapFolderIsTheToolsOwn) {
+  const ToolRun run = vmrb({"dump", "--json", small.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string texture =
+      nlohmann::json::parse(run.out)["graphs"][0]["properties"][1]["nodeDefault"];
+  const std::string folder = texture.substr(0, texture.size() - std::string("a.png").size());
+  EXPECT_EQ(texture.substr(folder.size()), "a.png");
+  EXPECT_EQ(std::filesystem::canonical(folder),
+            std::filesystem::canonical(std::string(VMRB_EXAMPLES_DIR) + "/../tools/vmrb/bitmaps"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "README")) << folder;
 }
 
 TEST(VmrbToolPlugins, ListsTheImporterAndTheExporterWithTheirMetadata) {

@@ -62,6 +62,16 @@ std::string defaultPluginDir() {
   return VMRB_TOOL_PLUGIN_DIR;
 }
 
+std::string defaultBitmapDir() {
+  const std::string exeDir = executableDir();
+  if (runsFromBuildTree(exeDir))
+    return VMRB_TOOL_SOURCE_BITMAP_DIR;
+  const std::string installed = joined(exeDir, VMRB_TOOL_BITMAP_DIR_FROM_BIN);
+  if (!exeDir.empty() && isDirectory(installed))
+    return installed;
+  return VMRB_TOOL_BITMAP_DIR;
+}
+
 std::string defaultSampleFile() {
   const std::string exeDir = executableDir();
   if (runsFromBuildTree(exeDir))

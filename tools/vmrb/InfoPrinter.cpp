@@ -29,11 +29,43 @@ std::string elementCounts(const Graph &graph) {
          plural(graph.numberOfEdges(), "edge", "edges");
 }
 
+/// A name or string value in double quotes, escaped as JSON escapes it
+/// (\" \\ \n \t, other control characters as \u00XX), so that quotes,
+/// spaces and line breaks inside it cannot be mistaken for the layout
+/// around it; long values are cut.
+std::string quoted(const std::string &text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (out.size() > MAX_VALUE_TEXT) {
+      out += "...";
+      break;
+    }
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 std::string graphLabel(const Graph &graph) {
   std::string label = graph.getId() == 0 ? "root" : "#" + std::to_string(graph.getId());
   const std::string name = displayName(graph);
   if (!name.empty())
-    label += " \"" + name + "\"";
+    label += " " + quoted(name);
   return label;
 }
 
@@ -83,7 +115,7 @@ bool writeProperties(std::ostream &out, const Graph &graph) {
     return false;
   std::size_t nameWidth = 4, typeWidth = 4;
   for (const std::string &name : names) {
-    nameWidth = std::max(nameWidth, name.size());
+    nameWidth = std::max(nameWidth, quoted(name).size());
     if (const PropertyInterface *property = graph.localProperty(name))
       typeWidth = std::max(typeWidth, property->getTypename().size());
   }
@@ -97,7 +129,7 @@ bool writeProperties(std::ostream &out, const Graph &graph) {
     char counts[64];
     std::snprintf(counts, sizeof counts, "%17u  %17u", property->numberOfNonDefaultValuatedNodes(),
                   property->numberOfNonDefaultValuatedEdges());
-    out << "    " << padded(printable(name), nameWidth) << "  "
+    out << "    " << padded(quoted(name), nameWidth) << "  "
         << padded(property->getTypename(), typeWidth) << "  " << counts << "\n";
   }
   return true;
@@ -110,9 +142,14 @@ bool writeAttributes(std::ostream &out, const Graph &graph) {
   if (keys.empty())
     return false;
   out << "  attributes:\n";
-  for (const std::string &key : keys)
-    out << "    " << printable(key) << " (" << attributes.typeName(key)
-        << "): " << printable(attributes.valueText(key)) << "\n";
+  for (const std::string &key : keys) {
+    const std::string type = attributes.typeName(key);
+    const std::string value = attributes.valueText(key);
+    // Only a string is given bare by valueText; every other kind's text
+    // form quotes the strings inside it already.
+    out << "    " << quoted(key) << " (" << type
+        << "): " << (type == "string" ? quoted(value) : printable(value)) << "\n";
+  }
   return true;
 }
 

@@ -110,6 +110,12 @@ bool InputFile::open(const std::string &name, TerminalProgress &progress) {
   if (S_ISDIR(info.st_mode))
     return fail(std::strerror(EISDIR));
   if (S_ISREG(info.st_mode)) {
+    // The importer opens the file itself and would only say that it cannot;
+    // opening it here first gives the system's reason (permission denied).
+    const int probe = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe < 0)
+      return fail(std::strerror(errno));
+    ::close(probe);
     readable = name;
     bytes = static_cast<unsigned long long>(info.st_size);
     return true;

@@ -24,9 +24,11 @@
 #include "InputFile.h"
 #include "JsonDumper.h"
 #include "OutputFile.h"
+#include "PluginLister.h"
 #include "PluginLoader.h"
 #include "PluginPrinter.h"
 #include "TerminalProgress.h"
+#include "ToolWarnings.h"
 #include "Vemra.h"
 
 namespace {
@@ -47,7 +49,6 @@ const char *activity = "starting";
 struct Settings {
   std::string pluginDir;
   std::string bitmapDir;
-  bool bitmapDirGiven = false;
   std::string from;
   std::string to;
 };
@@ -73,16 +74,26 @@ int finishStandardOutput(vmr::FileOutput &out) {
 
 void printLine(const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-/// Loads the plug-ins; the reasons of what did not load go to standard error
-/// as warnings, since a command may still work without them.
+/// Loads the plug-ins. A library that does not load is a warning, since a
+/// command may still work without it; a folder that cannot be read, or holds
+/// no plug-in at all, fails the run: no file could be read or written, and
+/// the folder, not the file, is what to fix.
 bool loadPlugins(vmr::PluginLoader &loader, const Settings &settings) {
   std::string reason;
   const bool loaded = loader.loadFolder(settings.pluginDir, reason);
-  if (!loaded)
-    std::fprintf(stderr, "vmrb: warning: cannot read the plug-in folder %s\n", reason.c_str());
   for (const std::string &failure : loader.failures())
     std::fprintf(stderr, "vmrb: warning: plug-in library not loaded: %s\n", failure.c_str());
-  return loaded;
+  if (!loaded) {
+    std::fprintf(stderr, "vmrb: cannot read the plug-in folder %s (the folder is set with --plugin-dir)\n",
+                 reason.c_str());
+    return false;
+  }
+  if (vmr::PluginLister::pluginNames().empty()) {
+    std::fprintf(stderr, "vmrb: the plug-in folder %s holds no plug-in (the folder is set with --plugin-dir)\n",
+                 settings.pluginDir.c_str());
+    return false;
+  }
+  return true;
 }
 
 /// Makes the input named name readable, copying a stream, under the
@@ -266,28 +277,25 @@ int runConvert(const std::string &in, const std::string &out, const Settings &se
   return writeConverted(*result.graph, exporter, target, progress);
 }
 
-int runPlugins(const vmr::PluginLoader &loader, bool folderRead) {
+int runPlugins(const vmr::PluginLoader &loader) {
   activity = "writing the output";
   vmr::FileOutput out(STDOUT_FILENO);
   out << vmr::pluginsText(loader);
-  const int status = finishStandardOutput(out);
-  return folderRead ? status : EXIT_FAILED;
+  return finishStandardOutput(out);
 }
 
 /// The options of the whole tool, given to the tool and to every command
 /// alike, so that they may stand before or after the command and each
 /// command's --help lists them.
-void addCommonOptions(CLI::App &app, Settings &settings, std::vector<CLI::Option *> &bitmapOptions) {
+void addCommonOptions(CLI::App &app, Settings &settings) {
   app.add_option("--plugin-dir", settings.pluginDir, "Folder of the plug-in libraries to load")
       ->type_name("DIR")
       ->capture_default_str();
-  CLI::Option *bitmap =
-      app.add_option("--bitmap-dir", settings.bitmapDir,
-                     "Folder of the host's bitmaps, put in place of \"VemraBitmapDir/\" in "
-                     "texture and font paths, exactly as given")
-          ->type_name("DIR");
-  bitmap->default_str(vmr::VemraBitmapDir);
-  bitmapOptions.push_back(bitmap);
+  app.add_option("--bitmap-dir", settings.bitmapDir,
+                 "Folder of the host's bitmaps, put in place of \"VemraBitmapDir/\" in "
+                 "texture and font paths, exactly as given")
+      ->type_name("DIR")
+      ->capture_default_str();
 }
 
 void addFromOption(CLI::App &command, Settings &settings) {
@@ -344,8 +352,8 @@ int main(int argc, char **argv) {
 
   Settings settings;
   settings.pluginDir = vmr::defaultPluginDir();
-  std::vector<CLI::Option *> bitmapOptions;
-  addCommonOptions(app, settings, bitmapOptions);
+  settings.bitmapDir = vmr::defaultBitmapDir();
+  addCommonOptions(app, settings);
 
   std::string infoFile = vmr::defaultSampleFile();
   CLI::App *info = app.add_subcommand(
@@ -397,7 +405,7 @@ int main(int argc, char **argv) {
   CLI::App *plugins = app.add_subcommand("plugins", "List the plug-ins of the plug-in folder");
 
   for (CLI::App *command : {info, dump, check, convert, plugins})
-    addCommonOptions(*command, settings, bitmapOptions);
+    addCommonOptions(*command, settings);
 
   app.footer("Exit status: 0 success, 1 a file could not be read or written, 2 usage error, "
              "130 stopped by Ctrl-C.");
@@ -413,17 +421,17 @@ int main(int argc, char **argv) {
     return EXIT_USAGE;
   }
 
-  for (const CLI::Option *option : bitmapOptions)
-    settings.bitmapDirGiven = settings.bitmapDirGiven || option->count() > 0;
-  if (settings.bitmapDirGiven)
-    vmr::VemraBitmapDir = settings.bitmapDir;
+  vmr::VemraBitmapDir = settings.bitmapDir;
 
+  // The host's warnings (a plug-in registered twice, ...) in the tool's style.
+  const vmr::ToolWarnings warnings;
   try {
     // Declared before every graph: the plug-ins' code must stay loaded until
     // the last object they made is gone.
     vmr::PluginLoader loader;
     activity = "loading the plug-ins";
-    const bool folderRead = loadPlugins(loader, settings);
+    if (!loadPlugins(loader, settings))
+      return EXIT_FAILED;
 
     if (info->parsed())
       return runInfo(infoFile, settings);
@@ -435,7 +443,7 @@ int main(int argc, char **argv) {
     if (convert->parsed())
       return runConvert(convertIn, convertOut, settings);
     if (plugins->parsed())
-      return runPlugins(loader, folderRead);
+      return runPlugins(loader);
     return EXIT_USAGE;
   } catch (const std::bad_alloc &) {
     // Whatever was being built has been released on the way here, so the

@@ -1,0 +1,57 @@
+#include "ToolWarnings.h"
+
+#include "Log.h"
+
+namespace vmr {
+
+ToolWarnings::ToolWarnings(std::FILE *shown) : buffer(shown), stream(&buffer) {
+  setWarningStream(&stream);
+}
+
+ToolWarnings::~ToolWarnings() {
+  setWarningStream(nullptr);
+  buffer.finish();
+}
+
+std::string ToolWarnings::restyled(const std::string &line) {
+  // The host writes "Warning : " or "Warning: " before its text; the tool's
+  // prefix says the same, so the host's is dropped.
+  std::string text = line;
+  for (const char *prefix : {"Warning : ", "Warning: ", "Warning :", "Warning:"}) {
+    const std::string start(prefix);
+    if (text.compare(0, start.size(), start) == 0) {
+      text.erase(0, start.size());
+      break;
+    }
+  }
+  return "vmrb: warning: " + text;
+}
+
+void ToolWarnings::LineBuffer::take(char c) {
+  if (c != '\n') {
+    line += c;
+    return;
+  }
+  std::fprintf(shown, "%s\n", restyled(line).c_str());
+  line.clear();
+}
+
+void ToolWarnings::LineBuffer::finish() {
+  if (!line.empty())
+    std::fprintf(shown, "%s\n", restyled(line).c_str());
+  line.clear();
+}
+
+ToolWarnings::LineBuffer::int_type ToolWarnings::LineBuffer::overflow(int_type c) {
+  if (!traits_type::eq_int_type(c, traits_type::eof()))
+    take(traits_type::to_char_type(c));
+  return traits_type::not_eof(c);
+}
+
+std::streamsize ToolWarnings::LineBuffer::xsputn(const char *text, std::streamsize count) {
+  for (std::streamsize i = 0; i < count; ++i)
+    take(text[i]);
+  return count;
+}
+
+} // namespace vmr
