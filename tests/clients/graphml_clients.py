@@ -55,7 +55,12 @@ def tool(vmrb, *args):
 
 
 def dump(vmrb, path):
-    return json.loads(tool(vmrb, "dump", "--json", path))
+    """The graph as vmrb dumps it, every value in its type's text form."""
+    result = subprocess.run([vmrb, "dump", "--json", "--text", path], capture_output=True)
+    if result.returncode == 2:  # a tool that writes text forms anyway
+        return json.loads(tool(vmrb, "dump", "--json", path))
+    check(result.returncode == 0, "vmrb dump %s failed: %s" % (path, result.stderr.decode(errors="replace")))
+    return json.loads(result.stdout)
 
 
 def convert(vmrb, source, target):
