@@ -27,6 +27,7 @@
 #include "PluginLister.h"
 #include "PluginLoader.h"
 #include "PluginPrinter.h"
+#include "RenderCommand.h"
 #include "TerminalProgress.h"
 #include "ToolWarnings.h"
 #include "Vemra.h"
@@ -404,6 +405,11 @@ int main(int argc, char **argv) {
 
   CLI::App *plugins = app.add_subcommand("plugins", "List the plug-ins of the plug-in folder");
 
+  vmr::RenderRequest renderRequest;
+  CLI::App *render = vmr::addRenderCommand(app, renderRequest);
+  addFromOption(*render, settings);
+  addCommonOptions(*render, settings);
+
   for (CLI::App *command : {info, dump, check, convert, plugins})
     addCommonOptions(*command, settings);
 
@@ -442,6 +448,8 @@ int main(int argc, char **argv) {
       return runCheck(checkFiles, settings);
     if (convert->parsed())
       return runConvert(convertIn, convertOut, settings);
+    if (render->parsed())
+      return vmr::runRender(renderRequest, settings.from);
     if (plugins->parsed())
       return runPlugins(loader);
     return EXIT_USAGE;
