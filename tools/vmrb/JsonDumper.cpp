@@ -62,6 +62,10 @@ public:
     piece += text;
     return afterAppend();
   }
+  JsonText &append(const char *text, std::size_t size) {
+    piece.append(text, size);
+    return afterAppend();
+  }
   /// Whether the stream has failed: nothing more reaches it.
   bool failed() const { return broken; }
   bool flush() {
@@ -94,7 +98,8 @@ template <typename Integer>
 void appendInteger(JsonText &out, const Integer value) {
   static_assert(std::is_integral<Integer>::value, "only integers are written as such");
   char digits[24];
-  out += std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void appendNumber(JsonText &out, unsigned long long value) { appendInteger(out, value); }
@@ -148,13 +153,14 @@ void appendEdgeEnds(JsonText &out, const Graph &root) {
 // the digits of its widening, 0.1f as 0.10000000149011612).
 template <typename Real>
 void appendReal(JsonText &out, const Real value) {
-  if (std::isnan(value) || std::isinf(value)) {
+  char text[REAL_TEXT_CAPACITY];
+  const std::size_t size = static_cast<std::size_t>(writeShortestText(text, value) - text);
+  const bool number = !std::isnan(value) && !std::isinf(value);
+  if (!number)
     out += '"';
-    out += shortestText(value);
+  out.append(text, size);
+  if (!number)
     out += '"';
-    return;
-  }
-  out += shortestText(value);
 }
 
 void appendTyped(JsonText &out, bool value) { out += value ? "true" : "false"; }
