@@ -127,11 +127,34 @@ std::vector<unsigned int> targetIds(py::handle ids, std::size_t values, unsigned
   return out;
 }
 
+/// values as an array of Scalar, refused when a value would change on the
+/// way: reals into integers, numbers outside the integer type, anything but
+/// booleans into booleans.
+template <typename Scalar>
+py::array_t<Scalar, py::array::c_style> exactArray(py::handle values, const std::string &typeName) {
+  py::module_ numpy = py::module_::import("numpy");
+  py::array given = numpy.attr("asarray")(values);
+  const char kind = given.dtype().kind();
+  const py::dtype target = py::dtype::of<Scalar>();
+  const char wanted = target.kind();
+  const bool numeric = kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';
+  bool fits = numeric && (wanted != 'b' || kind == 'b') && (wanted == 'f' || kind != 'f');
+  if (fits && (wanted == 'i' || wanted == 'u') && given.size() > 0 && kind != 'b') {
+    py::object limits = numpy.attr("iinfo")(target);
+    fits = numpy.attr("min")(given).cast<long long>() >= limits.attr("min").cast<long long>() &&
+           numpy.attr("max")(given).cast<long long>() <= limits.attr("max").cast<long long>();
+  }
+  if (!fits)
+    throw py::type_error("the values (" + py::str(given.dtype()).cast<std::string>() +
+                         ") do not fit a " + typeName + " property without change");
+  return py::array_t<Scalar, py::array::c_style | py::array::forcecast>::ensure(given);
+}
+
 template <class Side, class P>
 void setColumns(P &p, py::handle values, py::handle ids, unsigned int count) {
   typedef typename Side::template Value<P> V;
   typedef Column<V> C;
-  auto array = py::array_t<typename C::Scalar, py::array::c_style | py::array::forcecast>::ensure(values);
+  auto array = exactArray<typename C::Scalar>(values, p.getTypename());
   const py::ssize_t wantedRank = C::width > 0 ? 2 : 1;
   if (!array || array.ndim() != wantedRank || (C::width > 0 && array.shape(1) != C::width))
     throw py::type_error(std::string("the values of a ") + p.getTypename() + " property are " +
