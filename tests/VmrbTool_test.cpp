@@ -1264,6 +1264,8 @@ TEST(VmrbToolUsage, UsageErrorsExitWithTwo) {
       {"no command", {}, "Usage: vmrb"},
       {"unknown command", {"frob"}, "vmrb: unknown command 'frob'\n"},
       {"dump without a format", {"dump", "x.vmrb"}, "vmrb: --json is required\n"},
+      {"dump with an unknown format", {"dump", "--yaml", "x.vmrb"}, "vmrb: unknown option '--yaml'\n"},
+      {"dump as text without a format", {"dump", "--text", "x.vmrb"}, "vmrb: --json is required\n"},
       {"check without a file", {"check"}, "vmrb: FILE is required\n"},
       {"two files", {"info", "a.vmrb", "b.vmrb"}, "vmrb: unexpected argument 'b.vmrb'\n"},
       {"unknown option", {"check", "--fast", "a.vmrb"}, "vmrb: unknown option '--fast'\n"},
