@@ -6,12 +6,14 @@ edge attribute of the same name, and graph attributes become graph
 attributes. Colours and coordinates are tuples, lists stay lists.
 """
 
-import numpy as np
+# numpy is imported where it is needed, so that reading and writing files
+# work in an interpreter without it.
 
 _NUMERIC = {"double", "integer", "boolean"}
 
 
 def _python_values(prop, side):
+    import numpy as np
     values = prop.node_values() if side == "node" else prop.edge_values()
     if isinstance(values, np.ndarray):
         if values.ndim == 2:
@@ -55,6 +57,7 @@ def to_igraph(graph):
     """A directed igraph.Graph of the root's nodes and edges; for a subgraph,
     its nodes are renumbered 0..n-1 in ascending id order and the vertex
     attribute "id" gives the original ids."""
+    import numpy as np
     import igraph
 
     node_ids = graph.node_ids
@@ -77,14 +80,17 @@ def to_igraph(graph):
 
 
 def _is_bool(v):
+    import numpy as np
     return isinstance(v, (bool, np.bool_))
 
 
 def _is_int(v):
+    import numpy as np
     return isinstance(v, (int, np.integer)) and not _is_bool(v) and -2**31 <= v < 2**31
 
 
 def _is_real(v):
+    import numpy as np
     return isinstance(v, (int, float, np.integer, np.floating)) and not _is_bool(v)
 
 
@@ -119,6 +125,7 @@ def _convert(kind, value):
 
 
 def _add_column(graph, name, side, ids, values):
+    import numpy as np
     kind = _kind_of(values) or "string"
     prop = graph.property(name)
     if prop is None:
@@ -156,6 +163,7 @@ def from_networkx(nx_graph):
     order, node, edge and graph attributes as properties and attributes of the
     type their values fit (boolean, integer, double, string, lists; anything
     else as its text)."""
+    import numpy as np
     from . import Graph
 
     nodes = list(nx_graph.nodes())
