@@ -35,7 +35,9 @@ def read(path):
     began = time.perf_counter()
     ends = graph.edges
     edges_seconds = time.perf_counter() - began
-    prop = next(iter(sorted(graph.properties.items())))[1]
+    # The layout when there is one: the widest of the numeric node arrays.
+    props = graph.properties
+    prop = props.get("viewLayout") or next(iter(sorted(props.items())))[1]
     began = time.perf_counter()
     prop.node_values()
     values_seconds = time.perf_counter() - began
