@@ -353,8 +353,8 @@ void relax(const Level &level, std::vector<Point2> &position, unsigned int itera
 unsigned int roundsFor(unsigned int n, bool coarsest) {
   if (coarsest)
     return 500;
-  const double budget = 6e6 / std::max(1u, n);
-  return static_cast<unsigned int>(std::min(300.0, std::max(40.0, budget)));
+  const double budget = 2e6 / std::max(1u, n);
+  return static_cast<unsigned int>(std::min(100.0, std::max(30.0, budget)));
 }
 
 } // namespace
