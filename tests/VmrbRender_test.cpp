@@ -470,6 +470,41 @@ TEST(VmrbRender, FailuresSayWhyAndLeaveTheOutputAsItWas) {
   }
 }
 
+TEST(VmrbRender, RasterisedEdgesLandOnTheirLineAndNowhereElse) {
+  // A scene by hand: one horizontal, one vertical and one diagonal edge, no nodes.
+  vmr::Scene scene;
+  scene.width = 100;
+  scene.height = 80;
+  scene.edgesRasterised = true;
+  scene.edgeStart = {0, 2, 4, 6};
+  scene.edgePoints = {{10, 20.5}, {90, 20.5}, {50.5, 30}, {50.5, 70}, {10, 30}, {40, 60}};
+  const vmr::Color red(200, 0, 0, 255);
+  scene.edgeColour = {red, red, red};
+  scene.edgeWidth = {1, 1, 1};
+  std::ostringstream png;
+  std::string why;
+  ASSERT_TRUE(vmr::drawScene(scene, vmr::PictureFormat::PNG, png, why)) << why;
+  const TempFile file(".png");
+  ASSERT_TRUE(writeFile(file.path(), png.str()));
+  const Picture picture(file.path());
+  ASSERT_TRUE(picture.valid());
+  struct Spot {
+    int x, y;
+    bool onEdge;
+  };
+  const Spot spots[] = {{11, 20, true},  {60, 20, true},  {89, 20, true},  {50, 31, true},
+                        {50, 69, true},  {25, 45, true},  {60, 19, false}, {60, 21, false},
+                        {5, 20, false},  {95, 20, false}, {49, 50, false}, {51, 50, false},
+                        {50, 25, false}, {50, 75, false}, {30, 45, false}, {45, 65, false}};
+  for (const Spot &spot : spots) {
+    const vmr::Color seen = picture.at(spot.x, spot.y);
+    if (spot.onEdge)
+      EXPECT_TRUE(near(seen, red, 60)) << spot.x << "," << spot.y << ": " << text(seen);
+    else
+      EXPECT_TRUE(near(seen, scene.background, 0)) << spot.x << "," << spot.y << ": " << text(seen);
+  }
+}
+
 // --- the layout on its own ---------------------------------------------
 
 double distance(const Point2 &a, const Point2 &b) { return std::hypot(a.x - b.x, a.y - b.y); }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include <cairo-svg.h>
@@ -250,6 +253,7 @@ Scene buildScene(const Graph &graph, const RenderOptions &options) {
   const Model model = modelOf(graph, nodes, edges, scene);
   fit(model, scene);
   colourAndLabel(graph, nodes, edges, options, scene);
+  scene.edgesRasterised = edges.size() > STROKED_EDGES_AT_MOST;
   return scene;
 }
 
@@ -288,6 +292,104 @@ void drawEdges(cairo_t *cr, const Scene &scene) {
     cairo_stroke(cr);
     first = last;
   }
+}
+
+/// The pixels of a Cairo image, premultiplied ARGB in native order, with
+/// the rows [firstRow, endRow) the only ones written.
+struct PixelBand {
+  unsigned char *data;
+  int stride, width;
+  int firstRow, endRow;
+
+  void blend(int x, int y, const Color &c, double coverage) const {
+    if (x < 0 || x >= width || y < firstRow || y >= endRow)
+      return;
+    // Integer "over" in 1/256 steps: this runs a billion times on a large graph.
+    const std::uint32_t alpha = static_cast<std::uint32_t>(c.getA() * std::min(1.0, coverage) + 0.5);
+    if (alpha == 0)
+      return;
+    std::uint32_t *pixel = reinterpret_cast<std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride) + x;
+    const std::uint32_t keep = 255 - alpha;
+    const std::uint32_t old = *pixel;
+    const auto channel = [&](int shift, std::uint32_t value) {
+      return ((value * alpha + ((old >> shift) & 255) * keep + 127) / 255) << shift;
+    };
+    *pixel = channel(24, 255) | channel(16, c.getR()) | channel(8, c.getG()) | channel(0, c.getB());
+  }
+
+  /// A one-pixel line from a to b, each step along its long axis shared
+  /// between the two pixels it passes between (Wu's method), only the part
+  /// within the band visited.
+  void line(Point2 a, Point2 b, const Color &c, double strength) const {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+      if (dx == 0)
+        return blend(static_cast<int>(a.x), static_cast<int>(a.y), c, strength);
+      if (a.x > b.x)
+        std::swap(a, b);
+      const double slope = dy / dx;
+      double from = a.x, to = b.x;
+      // Only the columns whose line height falls in the band's rows.
+      if (slope != 0) {
+        const double x0 = a.x + (firstRow - 1 - a.y) / slope, x1 = a.x + (endRow + 1 - a.y) / slope;
+        from = std::max(from, std::min(x0, x1));
+        to = std::min(to, std::max(x0, x1));
+      } else if (a.y < firstRow - 1 || a.y > endRow + 1) {
+        return;
+      }
+      const int first = std::max(0, static_cast<int>(std::ceil(from - 0.5)));
+      const int last = std::min(width - 1, static_cast<int>(std::floor(to - 0.5)));
+      for (int i = first; i <= last; ++i) {
+        const double t = a.y + slope * (i + 0.5 - a.x) - 0.5;
+        const int j = static_cast<int>(std::floor(t));
+        const double f = t - j;
+        blend(i, j, c, strength * (1 - f));
+        blend(i, j + 1, c, strength * f);
+      }
+      return;
+    }
+    if (a.y > b.y)
+      std::swap(a, b);
+    const double slope = dx / dy;
+    const int first = std::max(firstRow, static_cast<int>(std::ceil(a.y - 0.5)));
+    const int last = std::min(endRow - 1, static_cast<int>(std::floor(b.y - 0.5)));
+    for (int j = first; j <= last; ++j) {
+      const double t = a.x + slope * (j + 0.5 - a.y) - 0.5;
+      const int i = static_cast<int>(std::floor(t));
+      const double f = t - i;
+      blend(i, j, c, strength * (1 - f));
+      blend(i + 1, j, c, strength * f);
+    }
+  }
+};
+
+/// Every edge as one-pixel lines straight into the image, thinner edges
+/// fainter; the rows are split into bands drawn by threads, each drawing
+/// every edge in order, so the picture is the same however many run.
+void rasteriseEdges(cairo_surface_t *surface, const Scene &scene) {
+  cairo_surface_flush(surface);
+  unsigned char *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int bands = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
+  const int rows = (height + bands - 1) / bands;
+  const auto drawBand = [&](int first, int end) {
+    const PixelBand band{data, stride, width, first, end};
+    for (std::size_t e = 0; e + 1 < scene.edgeStart.size(); ++e) {
+      const double strength = std::min(1.0, static_cast<double>(scene.edgeWidth[e]));
+      for (unsigned int k = scene.edgeStart[e] + 1; k < scene.edgeStart[e + 1]; ++k)
+        band.line(scene.edgePoints[k - 1], scene.edgePoints[k], scene.edgeColour[e], strength);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int b = 0; b < bands; ++b) {
+    const int first = std::min(height, b * rows), end = std::min(height, first + rows);
+    workers.emplace_back(drawBand, first, end);
+  }
+  for (std::thread &worker : workers)
+    worker.join();
+  cairo_surface_mark_dirty(surface);
 }
 
 void drawNodes(cairo_t *cr, const Scene &scene) {
@@ -331,7 +433,10 @@ void drawOn(cairo_surface_t *surface, const Scene &scene) {
   cairo_t *cr = cairo_create(surface);
   setColour(cr, scene.background);
   cairo_paint(cr);
-  drawEdges(cr, scene);
+  if (scene.edgesRasterised && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
+    rasteriseEdges(surface, scene);
+  else
+    drawEdges(cr, scene);
   drawNodes(cr, scene);
   if (scene.labels)
     drawLabels(cr, scene);

@@ -23,6 +23,8 @@ struct RenderOptions {
 
 /// Graphs up to this many nodes show their labels unless told otherwise.
 const unsigned int LABELLED_BY_DEFAULT = 200;
+/// Graphs of more edges than this have them rasterised in a PNG.
+const unsigned int STROKED_EDGES_AT_MOST = 20000;
 
 /// A graph as it will be drawn, in pixels of the picture (y downwards).
 /// Edges are drawn first, in edge order, then the nodes in node order, then
@@ -45,6 +47,11 @@ struct Scene {
   std::vector<Point2> edgePoints;
   std::vector<Color> edgeColour;
   std::vector<float> edgeWidth;
+
+  /// Whether a PNG gets its edges drawn by the tool's own line rasteriser,
+  /// one pixel wide, rather than stroked by Cairo: Cairo's stroker costs
+  /// each stroke the area its path spans, minutes for a million edges.
+  bool edgesRasterised = false;
 
   /// Whether the positions were computed, the graph having none, and how long it took.
   bool layoutComputed = false;
