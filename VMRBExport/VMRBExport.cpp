@@ -21,6 +21,7 @@
 #include "Graph.h"
 #include "ProgressReporter.h"
 #include "PropertyTypes.h"
+#include "RootGraph.h"
 #include "Vemra.h"
 
 #include "BooleanProperty.h"
@@ -335,6 +336,10 @@ struct NodeKind {
     return p.numberOfNonDefaultValuatedNodes();
   }
   static unsigned int valueSize(const PropertyInterface &p) { return p.nodeValueSize(); }
+  static PropertyInterface::RecordWalk records(const PropertyInterface &p,
+                                               vmr::ValueRecordSink &sink, unsigned int limit) {
+    return p.writeNodeValueRecords(sink, limit);
+  }
   static void writeDefault(const PropertyInterface &p, std::ostream &os) {
     p.writeNodeDefaultValue(os);
   }
@@ -358,6 +363,10 @@ struct EdgeKind {
     return p.numberOfNonDefaultValuatedEdges();
   }
   static unsigned int valueSize(const PropertyInterface &p) { return p.edgeValueSize(); }
+  static PropertyInterface::RecordWalk records(const PropertyInterface &p,
+                                               vmr::ValueRecordSink &sink, unsigned int limit) {
+    return p.writeEdgeValueRecords(sink, limit);
+  }
   static void writeDefault(const PropertyInterface &p, std::ostream &os) {
     p.writeEdgeDefaultValue(os);
   }
@@ -447,6 +456,7 @@ private:
   void countWork();
   bool writeHeader();
   bool writeEdges();
+  bool writeEdgeRuns(const vmr::RootGraph &root);
   bool writeSubGraphs();
   bool writeSubGraph(const Graph &subGraph);
   template <typename Kind>
@@ -457,6 +467,8 @@ private:
   bool writeDefault(const PropertyInterface &property, const StringProperty *path);
   template <typename Kind>
   bool writeValues(const PropertyInterface &property, const StringProperty *path);
+  template <typename Kind>
+  bool writeValueRecords(const PropertyInterface &property, PropertyInterface::RecordWalk &walk);
   template <typename Kind>
   bool writeValuesOneByOne(const PropertyInterface &property, const StringProperty *path,
                            const AscendingIds<typename Kind::Element> &ids);
@@ -603,6 +615,8 @@ bool VmrbWriter::writeHeader() {
 }
 
 bool VmrbWriter::writeEdges() {
+  if (const vmr::RootGraph *root = dynamic_cast<const vmr::RootGraph *>(graph))
+    return writeEdgeRuns(*root);
   const unsigned int count = graph->numberOfEdges();
   char block[BLOCK * 8];
   for (unsigned int first = 0; first < count;) {
@@ -624,6 +638,39 @@ bool VmrbWriter::writeEdges() {
       return false;
   }
   return true;
+}
+
+// The host's own root hands its edge ends over in runs of its storage; the
+// blocks written are the same as through source() and target(), only
+// without two virtual calls an edge.
+bool VmrbWriter::writeEdgeRuns(const vmr::RootGraph &root) {
+  const unsigned int count = root.numberOfEdges();
+  char block[BLOCK * 8];
+  unsigned int inBlock = 0;
+  unsigned int blockFirst = 0;
+  const auto flush = [&] {
+    out.write(block, std::streamsize(inBlock * 8u));
+    if (!writing() && !stillWriting("edge block " + std::to_string(blockFirst / BLOCK)))
+      return false;
+    blockFirst += inBlock;
+    const unsigned int done = inBlock;
+    inBlock = 0;
+    return goOn(done);
+  };
+  const bool written = root.forEachEdgeEndsRun(
+      [&](unsigned int first, const vmr::RootGraph::EdgeEnds *ends, unsigned int size) {
+        for (unsigned int i = 0; i < size; ++i) {
+          if (!ends[i].source.isValid() || !ends[i].target.isValid())
+            return rejected("edge " + std::to_string(first + i) + " of " +
+                            std::to_string(count) + " does not exist: the edge ids have gaps");
+          encodeU32(block + inBlock * 8, ends[i].source.id);
+          encodeU32(block + inBlock * 8 + 4, ends[i].target.id);
+          if (++inBlock == BLOCK && !flush())
+            return false;
+        }
+        return true;
+      });
+  return written && (inBlock == 0 || flush());
 }
 
 bool VmrbWriter::writeSubGraphs() {
@@ -740,6 +787,12 @@ bool VmrbWriter::writeDefault(const PropertyInterface &property, const StringPro
 template <typename Kind>
 bool VmrbWriter::writeValues(const PropertyInterface &property, const StringProperty *path) {
   typedef typename Kind::Element Element;
+  if (path == nullptr) {
+    PropertyInterface::RecordWalk walk;
+    const bool written = writeValueRecords<Kind>(property, walk);
+    if (walk != PropertyInterface::RecordWalk::NotOffered)
+      return written;
+  }
   const AscendingIds<Element> ids([&] { return Kind::valued(property, *graph); },
                                   Kind::count(*graph));
   if (!writeU32(std::uint32_t(ids.count()), std::string("the ") + Kind::name() +
@@ -776,6 +829,69 @@ bool VmrbWriter::writeValuesOneByOne(const PropertyInterface &property, const St
     ++index;
     return index % BLOCK != 0 || goOn(BLOCK);
   }) && goOn(index % BLOCK);
+}
+
+/// Takes the records a property hands out and writes them as they come,
+/// with the same checks and progress as the writer's own blocks.
+template <typename Kind>
+class RecordWriter : public vmr::ValueRecordSink {
+public:
+  typedef std::function<bool(std::uint32_t)> WriteCount;
+  typedef std::function<bool(const char *, std::size_t, unsigned int, const std::string &)>
+      WriteBlock;
+  typedef std::function<bool(const std::string &)> Reject;
+
+  RecordWriter(const std::string &propertyName, unsigned int valueSize, WriteCount writeCount,
+               WriteBlock writeBlock, Reject reject)
+      : propertyName(propertyName), valueSize(valueSize), writeCount(std::move(writeCount)),
+        writeBlock(std::move(writeBlock)), reject(std::move(reject)) {}
+
+  bool begin(unsigned int records) override {
+    total = records;
+    return writeCount(records);
+  }
+
+  bool take(const char *bytes, std::size_t size, unsigned int count) override {
+    const std::string what = blockName(count);
+    done += count;
+    if (valueSize != 0 && size != count * (valueSize + 4ull))
+      return reject(what + ": a value is not " + std::to_string(valueSize) + " bytes");
+    return writeBlock(bytes, size, count, what);
+  }
+
+private:
+  std::string blockName(unsigned int count) const {
+    return std::string(Kind::name()) + " values " + std::to_string(done) + " to " +
+           std::to_string(done + count) + " of " + std::to_string(total) + " of property " +
+           quoted(propertyName);
+  }
+
+  const std::string &propertyName;
+  const unsigned int valueSize;
+  WriteCount writeCount;
+  WriteBlock writeBlock;
+  Reject reject;
+  unsigned long long total = 0;
+  unsigned long long done = 0;
+};
+
+// The property's own ascending walk, one call a block; walk tells whether the
+// property offers one at all.
+template <typename Kind>
+bool VmrbWriter::writeValueRecords(const PropertyInterface &property,
+                                   PropertyInterface::RecordWalk &walk) {
+  RecordWriter<Kind> records(
+      propertyName, Kind::valueSize(property),
+      [&](std::uint32_t count) {
+        return writeU32(count, std::string("the ") + Kind::name() + " value count of property " +
+                                   quoted(propertyName));
+      },
+      [&](const char *bytes, std::size_t size, unsigned int count, const std::string &what) {
+        return writeBytes(bytes, size, what) && goOn(count);
+      },
+      [&](const std::string &why) { return rejected(why); });
+  walk = Kind::records(property, records, Kind::count(*graph));
+  return walk == PropertyInterface::RecordWalk::Done;
 }
 
 // One block of records is encoded into one buffer, sized for the largest

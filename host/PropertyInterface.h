@@ -2,8 +2,12 @@
 #define VEMRA_PROPERTYINTERFACE_H
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "ElementId.h"
 #include "Iterator.h"
@@ -13,6 +17,56 @@ namespace vmr {
 
 class Graph;
 struct DataMem;
+
+/// Receives the non-default values of a property as binary records, by
+/// ascending element id: each record is the id in four little-endian bytes
+/// followed by the value exactly as writeNodeValue / writeEdgeValue writes
+/// it. The records come in blocks, so that a writer pays one call per block
+/// rather than per value.
+class ValueRecordSink {
+public:
+  virtual ~ValueRecordSink() {}
+  /// Called once before any block, with the number of records to come.
+  /// False stops the walk.
+  virtual bool begin(unsigned int records) = 0;
+  /// size bytes holding count whole records; false stops the walk.
+  virtual bool take(const char *bytes, std::size_t size, unsigned int count) = 0;
+};
+
+/// An output stream buffer over memory that grows as it is written: the
+/// block of records a property encodes before handing it to a sink.
+class ValueRecordBuffer : public std::streambuf {
+public:
+  ValueRecordBuffer();
+  ValueRecordBuffer(const ValueRecordBuffer &) = delete;
+  ValueRecordBuffer &operator=(const ValueRecordBuffer &) = delete;
+
+  const char *data() const { return pbase(); }
+  std::size_t size() const { return std::size_t(pptr() - pbase()); }
+  void clear() { setp(bytes.data(), bytes.data() + bytes.size()); }
+  /// Four little-endian bytes, put straight in.
+  void putU32(std::uint32_t value) {
+    if (epptr() - pptr() < 4)
+      grow(4);
+    char *at = pptr();
+    at[0] = char(value & 0xFF);
+    at[1] = char(value >> 8 & 0xFF);
+    at[2] = char(value >> 16 & 0xFF);
+    at[3] = char(value >> 24 & 0xFF);
+    pbump(4);
+  }
+
+protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char *s, std::streamsize n) override;
+
+private:
+  /// Makes room for at least more bytes beyond those written.
+  void grow(std::size_t more);
+  /// pbump for counts beyond an int (a single string may exceed one).
+  void advance(std::size_t count);
+  std::vector<char> bytes;
+};
 
 /// The generic face of every property: values of nodes and edges of one graph
 /// reached without knowing their type, as strings, value boxes or bytes. The
@@ -82,6 +136,15 @@ public:
 
   virtual int compare(const node n1, const node n2) const = 0;
   virtual int compare(const edge e1, const edge e2) const = 0;
+
+  /// How a walk of writeNodeValueRecords / writeEdgeValueRecords ended.
+  enum class RecordWalk { NotOffered, Stopped, Done };
+  /// Hands sink the values of the nodes (edges) below idLimit that differ
+  /// from the default, as records by ascending id. A class that cannot do so
+  /// cheaply answers NotOffered, calling nothing, and the caller takes the
+  /// per-element operations instead; Stopped when the sink answered false.
+  virtual RecordWalk writeNodeValueRecords(ValueRecordSink &sink, unsigned int idLimit) const;
+  virtual RecordWalk writeEdgeValueRecords(ValueRecordSink &sink, unsigned int idLimit) const;
 
   const std::string &getName() const { return propertyName; }
   Graph *getGraph() const { return graph; }

@@ -59,13 +59,25 @@ public:
   EdgeRun outEdges(const node n) const;
   EdgeRun inEdges(const node n) const;
 
-private:
-  friend class GraphAbstract; // keeps the subgraph id map
-
+  /// The two ends of one edge, as they are kept.
   struct EdgeEnds {
     node source;
     node target;
   };
+  /// Calls visit(firstEdge, ends, count) for runs of edges, ascending from
+  /// edge 0 and together all of them: ends[i] are the ends of edge
+  /// firstEdge + i. Stops, answering false, when visit answers false. The
+  /// runs are the storage's own pieces, so that a writer of every edge
+  /// costs one call per piece rather than two per edge.
+  template <typename Visit>
+  bool forEachEdgeEndsRun(Visit visit) const {
+    return edgeEnds.forEachRun([&visit](std::size_t first, const EdgeEnds *ends, std::size_t count) {
+      return visit(static_cast<unsigned int>(first), ends, static_cast<unsigned int>(count));
+    });
+  }
+
+private:
+  friend class GraphAbstract; // keeps the subgraph id map
 
   /// For each node id below the highest edge end, where its edges start in
   /// `edges`; node v's edges are edges[start[v]] .. edges[start[v + 1]].

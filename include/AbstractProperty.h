@@ -125,6 +125,14 @@ public:
   void writeEdgeValue(std::ostream &os, const edge e) const override;
   bool readEdgeDefaultValue(std::istream &is) override;
   bool readEdgeValue(std::istream &is, const edge e) override;
+  /// One walk of the container, in blocks of at most RECORDS_PER_BLOCK
+  /// records or about RECORD_BLOCK_BYTES bytes; each value is encoded with
+  /// the type class's writeb, so the records hold exactly what
+  /// writeNodeValue / writeEdgeValue write.
+  typename PropertyInterface::RecordWalk writeNodeValueRecords(ValueRecordSink &sink,
+                                                               unsigned int idLimit) const override;
+  typename PropertyInterface::RecordWalk writeEdgeValueRecords(ValueRecordSink &sink,
+                                                               unsigned int idLimit) const override;
 
   // --- meta values ---
 
@@ -206,6 +214,11 @@ private:
   bool readValue(std::istream &is, const E e);
   template <class E>
   DataMem *boxIfStored(const E e) const;
+  template <class E>
+  typename PropertyInterface::RecordWalk writeValueRecords(ValueRecordSink &sink,
+                                                           unsigned int idLimit) const;
+  static const unsigned int RECORDS_PER_BLOCK = 4096;
+  static const std::size_t RECORD_BLOCK_BYTES = 64 * 1024;
   template <class E>
   Iterator<E> *nonDefaultElements(const Graph *g) const;
   /// Gives each element the iterator yields (which is deleted) the source's

@@ -2,6 +2,7 @@
 #define VEMRA_MUTABLECONTAINER_H
 
 #include <climits>
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -79,6 +80,21 @@ public:
   IteratorValue *findAllValues(const TYPE &value, bool wantEqual) const;
   /// The number of ids holding a value other than the default.
   unsigned int countNonDefault() const { return nonDefaultCount; }
+  /// The number of ids below limit holding a value other than the default:
+  /// countNonDefault() when no stored id can reach limit, else one walk.
+  unsigned int countNonDefaultBelow(unsigned int limit) const;
+  /// Calls visit(id, value) for every id below limit holding a value other
+  /// than the default, by ascending id, while it answers true; false when it
+  /// did not. value is the type's ReturnedConstValue. The vector state is one
+  /// scan of the array; the hash state orders its entries in windows of at
+  /// most ORDER_WINDOW, reading the map once per window, so that ordering
+  /// never holds more than a few megabytes however many values there are.
+  template <typename Visit>
+  bool forEachNonDefault(unsigned int limit, Visit visit) const;
+
+  /// The most entries of the hash state ordered at once (twice this many at
+  /// the peak).
+  static const std::size_t ORDER_WINDOW = 128 * 1024;
 
   enum State { VECT_STATE = 0, HASH_STATE = 1 };
 
@@ -145,6 +161,10 @@ protected:
   }
   void vecttohash();
   void hashtovect();
+  template <typename Visit>
+  bool forEachInVect(unsigned int limit, Visit &visit) const;
+  template <typename Visit>
+  bool forEachInHash(unsigned int limit, Visit &visit) const;
 
 private:
   /// The body of both sets; VALUE is const TYPE & or TYPE. A bad state is

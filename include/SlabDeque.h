@@ -64,6 +64,30 @@ public:
   SlabDeque() : std::deque<T, SlabAllocator<T>>(SlabAllocator<T>(&arena)) {}
   SlabDeque(const SlabDeque &) = delete;
   SlabDeque &operator=(const SlabDeque &) = delete;
+
+  /// Calls visit(firstIndex, first, count) for each maximal run of elements
+  /// that lie side by side in memory (a chunk, or chunks that happen to
+  /// follow each other), front to back, while it answers true; false when it
+  /// did not. A reader of every element then needs no indexing through the
+  /// chunk map.
+  template <typename Visit>
+  bool forEachRun(Visit visit) const {
+    std::size_t runStart = 0;
+    std::size_t index = 0;
+    const T *first = nullptr;
+    const T *next = nullptr;
+    for (const T &element : *this) {
+      if (&element != next) {
+        if (first != nullptr && !visit(runStart, first, std::size_t(next - first)))
+          return false;
+        first = &element;
+        runStart = index;
+      }
+      next = &element + 1;
+      ++index;
+    }
+    return first == nullptr || visit(runStart, first, std::size_t(next - first));
+  }
 };
 
 } // namespace vmr

@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "Graph.h"
 #include "GraphAbstract.h"
 #include "IntegerVectorProperty.h"
+#include "IntegerProperty.h"
 #include "PropertyInterface.h"
+#include "StringProperty.h"
 
 using namespace vmr;
 
@@ -420,3 +423,89 @@ TEST(AbstractPropertyDeathTest, CalculatorOfAnotherInstanceWarnsAndAborts) {
 }
 
 } // namespace
+
+// --- value records ---
+
+namespace {
+
+/// Keeps what a property hands over: the announced count and each block.
+class KeptRecords : public ValueRecordSink {
+public:
+  bool begin(unsigned int records) override {
+    announced = records;
+    return true;
+  }
+  bool take(const char *bytes, std::size_t size, unsigned int count) override {
+    this->bytes.append(bytes, size);
+    records += count;
+    ++blocks;
+    return blocks < stopAfter;
+  }
+  unsigned int announced = 0;
+  unsigned int records = 0;
+  unsigned int blocks = 0;
+  unsigned int stopAfter = UINT_MAX;
+  std::string bytes;
+};
+
+std::string idBytes(unsigned int id) {
+  const char b[4] = {char(id & 0xFF), char(id >> 8 & 0xFF), char(id >> 16 & 0xFF),
+                     char(id >> 24 & 0xFF)};
+  return std::string(b, 4);
+}
+
+} // namespace
+
+// The records are the ids and the bytes writeNodeValue / writeEdgeValue give,
+// by ascending id, below the limit only, whichever form the values live in.
+TEST(AbstractPropertyRecords, HoldWhatThePerElementWritersWrite) {
+  std::unique_ptr<Graph> g(newGraph());
+  StringProperty dense(g.get(), "dense");
+  dense.setAllNodeValue("d");
+  for (unsigned int id : {7u, 3u, 4u, 9u})
+    dense.setNodeValue(node(id), std::string(id, 'x'));
+  IntegerProperty sparse(g.get(), "sparse");
+  for (unsigned int id : {900000u, 12u, 4000000u, 77u})
+    sparse.setEdgeValue(edge(id), int(id) - 1);
+  const auto expected = [](const std::vector<unsigned int> &ids, const auto &write) {
+    std::ostringstream os;
+    for (unsigned int id : ids) {
+      os << idBytes(id);
+      write(os, id);
+    }
+    return os.str();
+  };
+  KeptRecords nodes;
+  EXPECT_EQ(dense.writeNodeValueRecords(nodes, 9), PropertyInterface::RecordWalk::Done);
+  EXPECT_EQ(nodes.announced, 3u);
+  EXPECT_EQ(nodes.records, 3u);
+  EXPECT_EQ(nodes.bytes, expected({3, 4, 7}, [&](std::ostream &os, unsigned int id) {
+              dense.writeNodeValue(os, node(id));
+            }));
+  KeptRecords edges;
+  EXPECT_EQ(sparse.writeEdgeValueRecords(edges, UINT_MAX), PropertyInterface::RecordWalk::Done);
+  EXPECT_EQ(edges.announced, 4u);
+  EXPECT_EQ(edges.bytes, expected({12, 77, 900000, 4000000}, [&](std::ostream &os, unsigned int id) {
+              sparse.writeEdgeValue(os, edge(id));
+            }));
+  KeptRecords none;
+  EXPECT_EQ(sparse.writeNodeValueRecords(none, UINT_MAX), PropertyInterface::RecordWalk::Done);
+  EXPECT_EQ(none.announced, 0u);
+  EXPECT_EQ(none.blocks, 0u);
+}
+
+TEST(AbstractPropertyRecords, ComeInBlocksAndStopWhenTheSinkSaysSo) {
+  std::unique_ptr<Graph> g(newGraph());
+  IntegerProperty p(g.get(), "p");
+  for (unsigned int id = 0; id < 10000; ++id)
+    p.setNodeValue(node(id), 1);
+  KeptRecords all;
+  EXPECT_EQ(p.writeNodeValueRecords(all, UINT_MAX), PropertyInterface::RecordWalk::Done);
+  EXPECT_EQ(all.records, 10000u);
+  EXPECT_EQ(all.bytes.size(), 80000u);
+  EXPECT_GT(all.blocks, 1u);
+  KeptRecords first;
+  first.stopAfter = 1;
+  EXPECT_EQ(p.writeNodeValueRecords(first, UINT_MAX), PropertyInterface::RecordWalk::Stopped);
+  EXPECT_EQ(first.blocks, 1u);
+}

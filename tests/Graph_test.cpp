@@ -423,3 +423,35 @@ TEST(GraphHierarchyTest, AMillionNestedSubgraphsBuildSearchAndDieWithoutRecursio
   owner.reset();
   EXPECT_TRUE(propertyGone);
 }
+
+// The edge ends in runs equal what source() and target() say, edge by edge,
+// across the pieces the storage is made of.
+TEST(RootGraphTest, EdgeEndRunsGiveEveryEdgeInOrder) {
+  std::unique_ptr<Graph> g(newGraph());
+  RootGraph *root = dynamic_cast<RootGraph *>(g.get());
+  ASSERT_NE(root, nullptr);
+  std::vector<node> nodes;
+  g->createNodes(100, nodes);
+  std::vector<std::pair<node, node>> ends;
+  for (unsigned int i = 0; i < 20000; ++i)
+    ends.emplace_back(node(i % 100), node(i * 7 % 100));
+  std::vector<edge> edges;
+  g->createEdges(ends, edges);
+  g->createEdges({{node(99), node(0)}}, edges);
+  unsigned int next = 0;
+  unsigned int runs = 0;
+  bool same = true;
+  EXPECT_TRUE(root->forEachEdgeEndsRun(
+      [&](unsigned int first, const RootGraph::EdgeEnds *run, unsigned int count) {
+        same = same && first == next;
+        for (unsigned int i = 0; i < count; ++i)
+          same = same && run[i].source == g->source(edge(first + i)) &&
+                 run[i].target == g->target(edge(first + i));
+        next = first + count;
+        ++runs;
+        return true;
+      }));
+  EXPECT_TRUE(same);
+  EXPECT_EQ(next, g->numberOfEdges());
+  EXPECT_GT(runs, 0u);
+}

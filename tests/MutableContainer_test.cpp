@@ -1,9 +1,11 @@
 #include "MutableContainer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -520,3 +522,139 @@ TEST_F(ContainerBadState, DestructorReportsAndFreesEverything) {
 }
 
 } // namespace
+
+// --- ascending walks of the non-default values ---
+
+namespace {
+
+template <typename T>
+std::vector<std::pair<unsigned int, T>> walked(const MutableContainer<T> &c,
+                                               unsigned int limit = UINT_MAX) {
+  std::vector<std::pair<unsigned int, T>> seen;
+  EXPECT_TRUE(c.forEachNonDefault(limit, [&](unsigned int id, const T &value) {
+    seen.emplace_back(id, value);
+    return true;
+  }));
+  return seen;
+}
+
+} // namespace
+
+TEST(MutableContainerWalk, VisitsAscendingInTheVectorState) {
+  Inspected<int> c;
+  c.setAll(7);
+  for (unsigned int id : {15u, 11u, 12u, 20u, 14u})
+    c.set(id, int(id) * 2);
+  c.set(12, 7); // back to the default: no longer visited
+  ASSERT_TRUE(c.inVectorState());
+  const std::vector<std::pair<unsigned int, int>> expected{{11, 22}, {14, 28}, {15, 30}, {20, 40}};
+  EXPECT_EQ(walked(c), expected);
+  EXPECT_EQ(c.countNonDefaultBelow(UINT_MAX), 4u);
+}
+
+TEST(MutableContainerWalk, VisitsAscendingInTheHashState) {
+  Inspected<int> c;
+  c.setAll(0);
+  const std::vector<unsigned int> ids{900000, 5, 70000, 3, 123456789, 40};
+  for (unsigned int id : ids)
+    c.set(id, int(id % 1000) + 1);
+  ASSERT_TRUE(c.inHashState());
+  std::vector<std::pair<unsigned int, int>> expected;
+  std::vector<unsigned int> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  for (unsigned int id : sorted)
+    expected.emplace_back(id, int(id % 1000) + 1);
+  EXPECT_EQ(walked(c), expected);
+}
+
+TEST(MutableContainerWalk, LimitLeavesOutHigherIdsAndCountsOnlyThoseBelow) {
+  Inspected<double> vect;
+  vect.setAll(0);
+  for (unsigned int id = 0; id < 20; ++id)
+    vect.set(id, id + 0.5);
+  Inspected<double> hash;
+  hash.setAll(0);
+  for (unsigned int id : {3u, 19u, 100000u})
+    hash.set(id, id + 0.5);
+  ASSERT_TRUE(vect.inVectorState());
+  ASSERT_TRUE(hash.inHashState());
+  EXPECT_EQ(walked(vect, 3), (std::vector<std::pair<unsigned int, double>>{
+                                 {0, 0.5}, {1, 1.5}, {2, 2.5}}));
+  EXPECT_EQ(vect.countNonDefaultBelow(3), 3u);
+  EXPECT_EQ(vect.countNonDefaultBelow(20), 20u);
+  EXPECT_EQ(walked(hash, 100000), (std::vector<std::pair<unsigned int, double>>{
+                                      {3, 3.5}, {19, 19.5}}));
+  EXPECT_EQ(hash.countNonDefaultBelow(100000), 2u);
+  EXPECT_EQ(hash.countNonDefaultBelow(100001), 3u);
+  EXPECT_TRUE(walked(hash, 0).empty());
+}
+
+TEST(MutableContainerWalk, NanDefaultSlotsAreNotVisited) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  MutableContainer<double> c;
+  c.setAll(nan);
+  c.set(2, 1.5);
+  c.set(6, 2.5);
+  c.set(4, nan);
+  c.set(3, 4.0);
+  c.set(3, nan);
+  EXPECT_EQ(walked(c), (std::vector<std::pair<unsigned int, double>>{{2, 1.5}, {6, 2.5}}));
+  EXPECT_EQ(c.countNonDefaultBelow(UINT_MAX), 2u);
+}
+
+// More entries than one ordering window, given in an order the map does not
+// keep: every window continues right after the last id of the one before.
+TEST(MutableContainerWalk, HashStateOrdersAcrossWindows) {
+  Inspected<unsigned int> c;
+  c.setAll(0);
+  const unsigned int count = unsigned(2 * MutableContainer<unsigned int>::ORDER_WINDOW + 777);
+  std::vector<unsigned int> ids;
+  for (unsigned int i = 0; i < count; ++i)
+    ids.push_back(i * 97 + 11);
+  std::mt19937 random(3);
+  std::shuffle(ids.begin(), ids.end(), random);
+  c.set(4000000000u, 1); // spans a range the array form never pays for
+  for (unsigned int id : ids)
+    c.set(id, id);
+  ASSERT_TRUE(c.inHashState());
+  unsigned int visited = 0;
+  unsigned int last = 0;
+  bool ordered = true;
+  EXPECT_TRUE(c.forEachNonDefault(4000000000u, [&](unsigned int id, unsigned int value) {
+    ordered = ordered && id == visited * 97 + 11 && value == id && (visited == 0 || id > last);
+    last = id;
+    ++visited;
+    return true;
+  }));
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(visited, count);
+}
+
+TEST(MutableContainerWalk, StopsWhenTheVisitorSaysSo) {
+  for (const bool hash : {false, true}) {
+    SCOPED_TRACE(hash ? "hash state" : "vector state");
+    Inspected<int> c;
+    c.setAll(0);
+    for (unsigned int id = 1; id <= 30; ++id)
+      c.set(hash ? id * 100000 : id, 1);
+    ASSERT_EQ(c.inHashState(), hash);
+    unsigned int visited = 0;
+    EXPECT_FALSE(c.forEachNonDefault(UINT_MAX, [&](unsigned int, int) { return ++visited < 5; }));
+    EXPECT_EQ(visited, 5u);
+  }
+}
+
+TEST(MutableContainerWalk, HeapValuesAreHandedOutByReference) {
+  MutableContainer<std::string> c;
+  c.setAll("");
+  c.set(4, "four");
+  c.set(1, "one");
+  std::vector<const std::string *> seen;
+  c.forEachNonDefault(UINT_MAX, [&](unsigned int, const std::string &value) {
+    seen.push_back(&value);
+    return true;
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], &c.get(1));
+  EXPECT_EQ(seen[1], &c.get(4));
+}

@@ -120,3 +120,38 @@ TEST(SlabDeque, ForkedChildFillsLargeArraysOfItsOwn) {
 }
 
 } // namespace
+
+// Runs hand out every element once, front to back, each run a piece of
+// memory that holds its elements side by side, however the deque grew.
+TEST(SlabDeque, RunsCoverEveryElementInOrder) {
+  SlabDeque<std::uint64_t> slabs;
+  for (std::uint64_t i = 0; i < 5000; ++i)
+    slabs.push_back(i + 1000);
+  for (std::uint64_t i = 0; i < 1000; ++i)
+    slabs.push_front(999 - i);
+  std::size_t next = 0;
+  std::size_t runs = 0;
+  bool inOrder = true;
+  EXPECT_TRUE(slabs.forEachRun([&](std::size_t first, const std::uint64_t *values, std::size_t count) {
+    inOrder = inOrder && first == next && count > 0;
+    for (std::size_t i = 0; i < count; ++i)
+      inOrder = inOrder && values[i] == first + i && &values[i] == &slabs[first + i];
+    next = first + count;
+    ++runs;
+    return true;
+  }));
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(next, slabs.size());
+}
+
+TEST(SlabDeque, RunsStopWhenTheVisitorSaysSoAndAnEmptyDequeHasNone) {
+  SlabDeque<int> slabs;
+  bool called = false;
+  EXPECT_TRUE(slabs.forEachRun([&](std::size_t, const int *, std::size_t) { return called = true; }));
+  EXPECT_FALSE(called);
+  for (int i = 0; i < 10000; ++i)
+    slabs.push_back(i);
+  std::size_t runs = 0;
+  EXPECT_FALSE(slabs.forEachRun([&](std::size_t, const int *, std::size_t) { return ++runs < 1; }));
+  EXPECT_EQ(runs, 1u);
+}

@@ -214,6 +214,44 @@ TEST(VMRBExport, OrdersValuesThatTheContainerHandsOutOfOrder) {
   EXPECT_EQ(vmrbcompare::graphDifference(*root, *again), "");
 }
 
+
+/// An ordinary property class that, like a plug-in's own class might, offers
+/// no ascending records: the exporter takes its per-element path.
+class PlainDoubleProperty : public vmr::DoubleProperty {
+public:
+  using vmr::DoubleProperty::DoubleProperty;
+  RecordWalk writeNodeValueRecords(vmr::ValueRecordSink &, unsigned int) const override {
+    return RecordWalk::NotOffered;
+  }
+  RecordWalk writeEdgeValueRecords(vmr::ValueRecordSink &, unsigned int) const override {
+    return RecordWalk::NotOffered;
+  }
+};
+
+// The same values, dense, sparse, and at ids the root lacks, give the same
+// bytes whether the property hands out records or is read element by element.
+TEST(VMRBExport, APropertyWithoutRecordsIsWrittenTheSameWay) {
+  const auto build = [](bool plain) {
+    std::unique_ptr<Graph> root(vmr::newGraph());
+    std::vector<node> nodes;
+    root->createNodes(3000, nodes);
+    std::vector<edge> edges;
+    root->createEdges({{node(0), node(1)}, {node(2), node(2)}, {node(5), node(0)}}, edges);
+    vmr::DoubleProperty *p = plain ? root->getLocalProperty<PlainDoubleProperty>("w")
+                                   : root->getLocalProperty<vmr::DoubleProperty>("w");
+    p->setAllNodeValue(-1);
+    for (unsigned int id = 0; id < 40; ++id)
+      p->setNodeValue(node(id), id * 0.25);
+    p->setNodeValue(node(2999), 7);
+    p->setNodeValue(node(5000), 8); // not in the root: left out
+    p->setEdgeValue(edge(1), 3);
+    return root;
+  };
+  std::unique_ptr<Graph> offered = build(false);
+  std::unique_ptr<Graph> plain = build(true);
+  EXPECT_EQ(exported(*offered), exported(*plain));
+}
+
 // --- round trips ---
 
 TEST(VMRBExportRoundTrip, EverySample) {

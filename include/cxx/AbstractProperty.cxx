@@ -312,6 +312,43 @@ bool VMR_ABSTRACT_PROPERTY::readEdgeValue(std::istream &is, const edge e) {
   return readValue(is, e);
 }
 
+template <class NodeT, class EdgeT, class BaseT>
+template <class E>
+typename PropertyInterface::RecordWalk
+VMR_ABSTRACT_PROPERTY::writeValueRecords(ValueRecordSink &sink, unsigned int idLimit) const {
+  typedef typename PropertyInterface::RecordWalk Walk;
+  const MutableContainer<ValueOf<E>> &values = valuesOf(E());
+  if (!sink.begin(values.countNonDefaultBelow(idLimit)))
+    return Walk::Stopped;
+  ValueRecordBuffer block;
+  std::ostream os(&block);
+  unsigned int inBlock = 0;
+  const auto handOn = [&] {
+    const bool taken = sink.take(block.data(), block.size(), inBlock);
+    block.clear();
+    inBlock = 0;
+    return taken;
+  };
+  const bool walked = values.forEachNonDefault(idLimit, [&](unsigned int id, const auto &value) {
+    block.putU32(id);
+    TypeOf<E>::writeb(os, value);
+    return (++inBlock < RECORDS_PER_BLOCK && block.size() < RECORD_BLOCK_BYTES) || handOn();
+  });
+  return walked && (inBlock == 0 || handOn()) ? Walk::Done : Walk::Stopped;
+}
+
+template <class NodeT, class EdgeT, class BaseT>
+typename PropertyInterface::RecordWalk
+VMR_ABSTRACT_PROPERTY::writeNodeValueRecords(ValueRecordSink &sink, unsigned int idLimit) const {
+  return writeValueRecords<node>(sink, idLimit);
+}
+
+template <class NodeT, class EdgeT, class BaseT>
+typename PropertyInterface::RecordWalk
+VMR_ABSTRACT_PROPERTY::writeEdgeValueRecords(ValueRecordSink &sink, unsigned int idLimit) const {
+  return writeValueRecords<edge>(sink, idLimit);
+}
+
 // --- meta values ---
 
 template <class NodeT, class EdgeT, class BaseT>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <vector>
 
 #include "Log.h"
 
@@ -274,6 +275,89 @@ IteratorValue *MutableContainer<TYPE>::findAllValues(const TYPE &value, bool wan
   default:
     reportBadState(__PRETTY_FUNCTION__);
     return nullptr;
+  }
+}
+
+template <typename TYPE>
+unsigned int MutableContainer<TYPE>::countNonDefaultBelow(unsigned int limit) const {
+  // maxId bounds every stored id in both states (an erase never lowers it).
+  if (maxId == UINT_MAX || maxId < limit)
+    return nonDefaultCount;
+  unsigned int count = 0;
+  forEachNonDefault(limit, [&count](unsigned int, const auto &) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+template <typename TYPE>
+template <typename Visit>
+bool MutableContainer<TYPE>::forEachNonDefault(unsigned int limit, Visit visit) const {
+  if (nonDefaultCount == 0)
+    return true;
+  switch (state) {
+  case VECT_STATE:
+    return forEachInVect(limit, visit);
+  case HASH_STATE:
+    return forEachInHash(limit, visit);
+  default:
+    reportBadState(__PRETTY_FUNCTION__);
+    return true;
+  }
+}
+
+template <typename TYPE>
+template <typename Visit>
+bool MutableContainer<TYPE>::forEachInVect(unsigned int limit, Visit &visit) const {
+  if (minId == UINT_MAX || minId >= limit)
+    return true;
+  // Slots beyond limit - 1 are never reached; the last id stays below
+  // 4294967295, so the running id cannot wrap.
+  const std::size_t slots = std::min<std::size_t>(vectValues->size(), std::size_t(limit) - minId);
+  unsigned int id = minId;
+  const auto end = vectValues->begin() + std::ptrdiff_t(slots);
+  for (auto slot = vectValues->begin(); slot != end; ++slot, ++id)
+    if (!isDefaultSlot(*slot) && !visit(id, Storage::valueOf(*slot)))
+      return false;
+  return true;
+}
+
+// Each window takes the ORDER_WINDOW lowest ids above the last one visited:
+// the entries gathered are cut back to that many whenever they reach twice
+// as many, so one window costs one read of the map and linear work.
+template <typename TYPE>
+template <typename Visit>
+bool MutableContainer<TYPE>::forEachInHash(unsigned int limit, Visit &visit) const {
+  typedef std::pair<unsigned int, const Stored *> Entry;
+  const auto byId = [](const Entry &a, const Entry &b) { return a.first < b.first; };
+  std::vector<Entry> window;
+  window.reserve(std::min<std::size_t>(2 * ORDER_WINDOW, hashValues->size()));
+  bool started = false;
+  unsigned int last = 0;
+  for (;;) {
+    window.clear();
+    bool cut = false;
+    for (const auto &entry : *hashValues) {
+      if (entry.first >= limit || (started && entry.first <= last))
+        continue;
+      window.emplace_back(entry.first, &entry.second);
+      if (window.size() == 2 * ORDER_WINDOW) {
+        std::nth_element(window.begin(), window.begin() + ORDER_WINDOW, window.end(), byId);
+        window.resize(ORDER_WINDOW);
+        cut = true;
+      }
+    }
+    std::sort(window.begin(), window.end(), byId);
+    if (cut && window.size() > ORDER_WINDOW)
+      window.resize(ORDER_WINDOW);
+    for (const Entry &entry : window)
+      if (!visit(entry.first, Storage::valueOf(*entry.second)))
+        return false;
+    if (!cut || window.empty())
+      return true;
+    last = window.back().first;
+    started = true;
   }
 }
 
