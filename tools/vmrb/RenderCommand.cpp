@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
 #include "FileOutput.h"
 #include "Graph.h"
 #include "Importer.h"
@@ -130,6 +133,10 @@ int runRender(const RenderRequest &request, const std::string &from) {
   FileOutput out(target.descriptor(), &TerminalProgress::interruptPending);
   std::string why;
   const bool drawn = drawScene(scene, format, out, why);
+  // Cairo and fontconfig keep their font caches until the process ends;
+  // they are let go here so that a leak check sees only the tool's own.
+  cairo_debug_reset_static_data();
+  FcFini();
   const bool flushed = out.finish();
   if (!flushed && out.failure() != 0)
     return failed(target.shownName() + ": cannot write: " + std::strerror(out.failure()));
