@@ -301,30 +301,36 @@ struct PixelBand {
   int stride, width;
   int firstRow, endRow;
 
-  void blend(int x, int y, const Color &c, double coverage) const {
-    if (x < 0 || x >= width || y < firstRow || y >= endRow)
-      return;
-    // Integer "over" in 1/256 steps: this runs a billion times on a large graph.
-    const std::uint32_t alpha = static_cast<std::uint32_t>(c.getA() * std::min(1.0, coverage) + 0.5);
-    if (alpha == 0)
+  /// Lays colour c over the pixel with an opacity of alpha/256.
+  void blend(int x, int y, const Color &c, std::uint32_t alpha) const {
+    if (x < 0 || x >= width || y < firstRow || y >= endRow || alpha == 0)
       return;
     std::uint32_t *pixel = reinterpret_cast<std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride) + x;
-    const std::uint32_t keep = 255 - alpha;
+    const std::uint32_t keep = 256 - alpha;
     const std::uint32_t old = *pixel;
+    // Integer "over" in 1/256 steps: this runs a billion times on a large graph.
     const auto channel = [&](int shift, std::uint32_t value) {
-      return ((value * alpha + ((old >> shift) & 255) * keep + 127) / 255) << shift;
+      return ((value * alpha + ((old >> shift) & 255) * keep) >> 8) << shift;
     };
     *pixel = channel(24, 255) | channel(16, c.getR()) | channel(8, c.getG()) | channel(0, c.getB());
   }
 
   /// A one-pixel line from a to b, each step along its long axis shared
   /// between the two pixels it passes between (Wu's method), only the part
-  /// within the band visited.
+  /// within the band visited; opacity is the colour's alpha times strength.
   void line(Point2 a, Point2 b, const Color &c, double strength) const {
+    const std::uint32_t opacity =
+        static_cast<std::uint32_t>(std::min(1.0, std::max(0.0, strength)) * c.getA() * 256 / 255 + 0.5);
+    const auto split = [opacity](double f, std::uint32_t &near, std::uint32_t &far) {
+      const std::uint32_t w = static_cast<std::uint32_t>(f * 256);
+      far = (opacity * w) >> 8;
+      near = opacity - far;
+    };
+    std::uint32_t near, far;
     const double dx = b.x - a.x, dy = b.y - a.y;
     if (std::fabs(dx) >= std::fabs(dy)) {
       if (dx == 0)
-        return blend(static_cast<int>(a.x), static_cast<int>(a.y), c, strength);
+        return blend(static_cast<int>(a.x), static_cast<int>(a.y), c, opacity);
       if (a.x > b.x)
         std::swap(a, b);
       const double slope = dy / dx;
@@ -342,9 +348,9 @@ struct PixelBand {
       for (int i = first; i <= last; ++i) {
         const double t = a.y + slope * (i + 0.5 - a.x) - 0.5;
         const int j = static_cast<int>(std::floor(t));
-        const double f = t - j;
-        blend(i, j, c, strength * (1 - f));
-        blend(i, j + 1, c, strength * f);
+        split(t - j, near, far);
+        blend(i, j, c, near);
+        blend(i, j + 1, c, far);
       }
       return;
     }
@@ -356,9 +362,9 @@ struct PixelBand {
     for (int j = first; j <= last; ++j) {
       const double t = a.x + slope * (j + 0.5 - a.y) - 0.5;
       const int i = static_cast<int>(std::floor(t));
-      const double f = t - i;
-      blend(i, j, c, strength * (1 - f));
-      blend(i + 1, j, c, strength * f);
+      split(t - i, near, far);
+      blend(i, j, c, near);
+      blend(i + 1, j, c, far);
     }
   }
 };
