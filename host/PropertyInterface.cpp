@@ -45,7 +45,7 @@ ValueRecordBuffer::int_type ValueRecordBuffer::overflow(int_type c) {
   return c;
 }
 
-std::streamsize ValueRecordBuffer::xsputn(const char *s, std::streamsize n) {
+std::streamsize ValueRecordBuffer::putLarge(const char *s, std::streamsize n) {
   if (epptr() - pptr() < n)
     grow(std::size_t(n));
   std::memcpy(pptr(), s, std::size_t(n));

@@ -58,13 +58,25 @@ public:
 
 protected:
   int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char *s, std::streamsize n) override;
+  /// Inline, as a fixed-size value arrives here once per record: a few bytes
+  /// copied in place, without a call into the library.
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    if (n <= 16 && epptr() - pptr() >= n) {
+      char *at = pptr();
+      for (std::streamsize i = 0; i < n; ++i)
+        at[i] = s[i];
+      pbump(int(n));
+      return n;
+    }
+    return putLarge(s, n);
+  }
 
 private:
   /// Makes room for at least more bytes beyond those written.
   void grow(std::size_t more);
   /// pbump for counts beyond an int (a single string may exceed one).
   void advance(std::size_t count);
+  std::streamsize putLarge(const char *s, std::streamsize n);
   std::vector<char> bytes;
 };
 
