@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "ExportModule.h"
-#include "ImportModule.h"
-#include "PluginLister.h"
+#include <vemra/ExportModule.h>
+#include <vemra/ImportModule.h>
+#include <vemra/PluginLister.h>
 
 // Symbols that stay inside the plug-in library.
 #define GRAPHML_LIBRARY_PRIVATE __attribute__((visibility("hidden")))

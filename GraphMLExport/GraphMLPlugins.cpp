@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "DataSet.h"
-#include "Graph.h"
-#include "Log.h"
-#include "ProgressReporter.h"
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/Log.h>
+#include <vemra/ProgressReporter.h>
 
 #include "GraphMLReader.h"
 #include "GraphMLWriter.h"

@@ -7,11 +7,11 @@
 #include <list>
 #include <string>
 
-#include "ElementId.h"
-#include "ExportModule.h"
-#include "ImportModule.h"
-#include "Iterator.h"
-#include "PluginLister.h"
+#include <vemra/ElementId.h>
+#include <vemra/ExportModule.h>
+#include <vemra/ImportModule.h>
+#include <vemra/Iterator.h>
+#include <vemra/PluginLister.h>
 
 // Symbols that stay inside the plug-in library, so that two plug-ins loaded
 // into one host never bind to each other's copies.

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Color.h"
-#include "MutableContainer.h"
+#include <vemra/Color.h>
+#include <vemra/MutableContainer.h>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 
 namespace {
 

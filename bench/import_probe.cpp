@@ -32,13 +32,13 @@
 #include <string>
 #include <vector>
 
-#include "DataSet.h"
-#include "Graph.h"
-#include "ImportModule.h"
-#include "Plugin.h"
-#include "PluginContext.h"
-#include "PluginLister.h"
-#include "ProgressReporter.h"
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/ImportModule.h>
+#include <vemra/Plugin.h>
+#include <vemra/PluginContext.h>
+#include <vemra/PluginLister.h>
+#include <vemra/ProgressReporter.h>
 
 namespace {
 

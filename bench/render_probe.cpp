@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 #include "Importer.h"
 #include "InputFile.h"
-#include "LayoutProperty.h"
+#include <vemra/LayoutProperty.h>
 #include "PluginLoader.h"
 #include "RenderCommand.h"
 #include "Renderer.h"

@@ -27,16 +27,16 @@
 #include <string>
 #include <vector>
 
-#include "DataSet.h"
-#include "Graph.h"
-#include "ImportModule.h"
-#include "Log.h"
-#include "Plugin.h"
-#include "PluginContext.h"
-#include "PluginLister.h"
-#include "ProgressReporter.h"
-#include "PropertyInterface.h"
-#include "PropertyTypes.h"
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/ImportModule.h>
+#include <vemra/Log.h>
+#include <vemra/Plugin.h>
+#include <vemra/PluginContext.h>
+#include <vemra/PluginLister.h>
+#include <vemra/ProgressReporter.h>
+#include <vemra/PropertyInterface.h>
+#include <vemra/PropertyTypes.h>
 #include "ValueChecks.h"
 
 namespace vmrbfuzz {
@@ -433,9 +433,9 @@ inline bool valueTextRoundTrips(const std::uint8_t *data, std::size_t size) {
 
 // --- the round trip through the exporter ---
 
-#include "ExportModule.h"
+#include <vemra/ExportModule.h>
 #include "GraphEquality.h"
-#include "Vemra.h"
+#include <vemra/Vemra.h>
 
 namespace vmrbfuzz {
 

@@ -17,28 +17,28 @@
 #include <string>
 #include <vector>
 
-#include "BooleanProperty.h"
-#include "BooleanVectorProperty.h"
-#include "Color.h"
-#include "ColorProperty.h"
-#include "ColorVectorProperty.h"
-#include "CoordVectorProperty.h"
-#include "DataSet.h"
-#include "DoubleProperty.h"
-#include "DoubleVectorProperty.h"
-#include "Graph.h"
-#include "GraphProperty.h"
-#include "IntegerProperty.h"
-#include "IntegerVectorProperty.h"
-#include "Iterator.h"
-#include "LayoutProperty.h"
-#include "PropertyInterface.h"
-#include "PropertyTypes.h"
-#include "SizeProperty.h"
-#include "SizeVectorProperty.h"
-#include "StringProperty.h"
-#include "StringVectorProperty.h"
-#include "Vector.h"
+#include <vemra/BooleanProperty.h>
+#include <vemra/BooleanVectorProperty.h>
+#include <vemra/Color.h>
+#include <vemra/ColorProperty.h>
+#include <vemra/ColorVectorProperty.h>
+#include <vemra/CoordVectorProperty.h>
+#include <vemra/DataSet.h>
+#include <vemra/DoubleProperty.h>
+#include <vemra/DoubleVectorProperty.h>
+#include <vemra/Graph.h>
+#include <vemra/GraphProperty.h>
+#include <vemra/IntegerProperty.h>
+#include <vemra/IntegerVectorProperty.h>
+#include <vemra/Iterator.h>
+#include <vemra/LayoutProperty.h>
+#include <vemra/PropertyInterface.h>
+#include <vemra/PropertyTypes.h>
+#include <vemra/SizeProperty.h>
+#include <vemra/SizeVectorProperty.h>
+#include <vemra/StringProperty.h>
+#include <vemra/StringVectorProperty.h>
+#include <vemra/Vector.h>
 
 namespace vmrbfuzz {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 #include "GraphMLReader.h"
 #include "GraphMLWriter.h"
 

@@ -1,9 +1,9 @@
-#include "Color.h"
+#include <vemra/Color.h>
 
 #include <istream>
 #include <ostream>
 
-#include "ClassicSpace.h"
+#include <vemra/ClassicSpace.h>
 
 namespace vmr {
 

@@ -1,4 +1,4 @@
-#include "DataSet.h"
+#include <vemra/DataSet.h>
 
 #include <charconv>
 #include <cstddef>
@@ -8,11 +8,11 @@
 #include <sstream>
 #include <utility>
 
-#include "PropertyTypes.h"
-#include "SerializableType.h"
+#include <vemra/PropertyTypes.h>
+#include <vemra/SerializableType.h>
 
-#include "ClassicSpace.h"
-#include "RealText.h"
+#include <vemra/ClassicSpace.h>
+#include <vemra/RealText.h>
 
 namespace vmr {
 

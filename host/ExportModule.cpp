@@ -1,4 +1,4 @@
-#include "ExportModule.h"
+#include <vemra/ExportModule.h>
 
 namespace vmr {
 

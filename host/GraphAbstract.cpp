@@ -1,9 +1,9 @@
-#include "GraphAbstract.h"
+#include <vemra/GraphAbstract.h>
 
 #include <memory>
 
-#include "RootGraph.h"
-#include "SubGraph.h"
+#include <vemra/RootGraph.h>
+#include <vemra/SubGraph.h>
 
 namespace vmr {
 

@@ -1,4 +1,4 @@
-#include "GraphProperty.h"
+#include <vemra/GraphProperty.h>
 
 #include <istream>
 

@@ -1,4 +1,4 @@
-#include "ImportModule.h"
+#include <vemra/ImportModule.h>
 
 namespace vmr {
 

@@ -1,4 +1,4 @@
-#include "Log.h"
+#include <vemra/Log.h>
 
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include "Observable.h"
+#include <vemra/Observable.h>
 
 #include <algorithm>
 

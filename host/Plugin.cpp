@@ -1,4 +1,4 @@
-#include "Plugin.h"
+#include <vemra/Plugin.h>
 
 #include <climits>
 

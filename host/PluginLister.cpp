@@ -1,14 +1,14 @@
-#include "PluginLister.h"
+#include <vemra/PluginLister.h>
 
 #include <list>
 #include <map>
 #include <memory>
 #include <ostream>
 
-#include "ExportModule.h"
-#include "ImportModule.h"
-#include "Log.h"
-#include "Plugin.h"
+#include <vemra/ExportModule.h>
+#include <vemra/ImportModule.h>
+#include <vemra/Log.h>
+#include <vemra/Plugin.h>
 
 namespace vmr {
 

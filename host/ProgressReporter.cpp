@@ -1,4 +1,4 @@
-#include "ProgressReporter.h"
+#include <vemra/ProgressReporter.h>
 
 namespace vmr {
 

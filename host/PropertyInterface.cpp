@@ -1,4 +1,4 @@
-#include "PropertyInterface.h"
+#include <vemra/PropertyInterface.h>
 
 #include <algorithm>
 #include <cstring>

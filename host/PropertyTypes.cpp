@@ -1,14 +1,14 @@
-#include "PropertyTypes.h"
+#include <vemra/PropertyTypes.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <system_error>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 
-#include "ClassicSpace.h"
-#include "RealText.h"
+#include <vemra/ClassicSpace.h>
+#include <vemra/RealText.h>
 
 namespace vmr {
 

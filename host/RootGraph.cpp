@@ -1,4 +1,4 @@
-#include "RootGraph.h"
+#include <vemra/RootGraph.h>
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "SubGraph.h"
+#include <vemra/SubGraph.h>
 
-#include "RootGraph.h"
+#include <vemra/RootGraph.h>
 
 namespace vmr {
 

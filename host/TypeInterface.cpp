@@ -1,4 +1,4 @@
-#include "TypeInterface.h"
+#include <vemra/TypeInterface.h>
 
 #include <cxxabi.h>
 

@@ -1,4 +1,4 @@
-#include "Vemra.h"
+#include <vemra/Vemra.h>
 
 namespace vmr {
 

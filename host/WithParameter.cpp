@@ -1,4 +1,4 @@
-#include "WithParameter.h"
+#include <vemra/WithParameter.h>
 
 namespace vmr {
 

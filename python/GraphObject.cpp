@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "GraphAbstract.h"
+#include <vemra/GraphAbstract.h>
 #include "Objects.h"
 #include "Transfer.h"
 

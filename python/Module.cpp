@@ -18,15 +18,15 @@
 #include <memory>
 #include <mutex>
 
-#include "DataSet.h"
-#include "ExportModule.h"
-#include "ImportModule.h"
+#include <vemra/DataSet.h>
+#include <vemra/ExportModule.h>
+#include <vemra/ImportModule.h>
 #include "Objects.h"
-#include "PluginContext.h"
+#include <vemra/PluginContext.h>
 #include "PluginFolder.h"
-#include "PluginLister.h"
-#include "ProgressReporter.h"
-#include "Vemra.h"
+#include <vemra/PluginLister.h>
+#include <vemra/ProgressReporter.h>
+#include <vemra/Vemra.h>
 
 namespace vemrapy {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 
 namespace vemrapy {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <map>
 
-#include "DataSet.h"
-#include "Graph.h"
-#include "PropertyTypes.h"
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/PropertyTypes.h>
 
 namespace vemrapy {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Color.h"
-#include "ElementId.h"
-#include "Vector.h"
+#include <vemra/Color.h>
+#include <vemra/ElementId.h>
+#include <vemra/Vector.h>
 
 namespace vmr {
 class Graph;

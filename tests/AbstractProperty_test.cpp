@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "BooleanProperty.h"
-#include "ColorProperty.h"
-#include "Graph.h"
-#include "GraphAbstract.h"
-#include "IntegerVectorProperty.h"
-#include "IntegerProperty.h"
-#include "PropertyInterface.h"
-#include "StringProperty.h"
+#include <vemra/BooleanProperty.h>
+#include <vemra/ColorProperty.h>
+#include <vemra/Graph.h>
+#include <vemra/GraphAbstract.h>
+#include <vemra/IntegerVectorProperty.h>
+#include <vemra/IntegerProperty.h>
+#include <vemra/PropertyInterface.h>
+#include <vemra/StringProperty.h>
 
 using namespace vmr;
 

@@ -1,4 +1,4 @@
-#include "Color.h"
+#include <vemra/Color.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DataSet.h"
+#include <vemra/DataSet.h>
 
 #include <gtest/gtest.h>
 

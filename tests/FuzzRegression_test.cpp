@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../fuzz/FuzzHarness.h"
-#include "DoubleProperty.h"
-#include "Graph.h"
-#include "IntegerProperty.h"
+#include <vemra/DoubleProperty.h>
+#include <vemra/Graph.h>
+#include <vemra/IntegerProperty.h>
 #include "LoadedImporter.h"
 #include "StubProperty.h"
 

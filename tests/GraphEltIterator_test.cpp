@@ -1,4 +1,4 @@
-#include "GraphEltIterator.h"
+#include <vemra/GraphEltIterator.h>
 
 #include <memory>
 #include <string>
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ElementId.h"
-#include "Graph.h"
-#include "GraphAbstract.h"
+#include <vemra/ElementId.h>
+#include <vemra/Graph.h>
+#include <vemra/GraphAbstract.h>
 
 using vmr::edge;
 using vmr::node;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 #include "GraphMLReader.h"
-#include "ProgressReporter.h"
+#include <vemra/ProgressReporter.h>
 
 namespace {
 

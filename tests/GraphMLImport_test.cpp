@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "BooleanProperty.h"
-#include "DataSet.h"
-#include "DoubleProperty.h"
-#include "Graph.h"
+#include <vemra/BooleanProperty.h>
+#include <vemra/DataSet.h>
+#include <vemra/DoubleProperty.h>
+#include <vemra/Graph.h>
 #include "GraphMLNames.h"
 #include "GraphMLReader.h"
-#include "IntegerProperty.h"
-#include "StringProperty.h"
+#include <vemra/IntegerProperty.h>
+#include <vemra/StringProperty.h>
 
 using ::testing::ElementsAre;
 using vmr::edge;

@@ -16,15 +16,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "DataSet.h"
-#include "ExportModule.h"
-#include "Graph.h"
+#include <vemra/DataSet.h>
+#include <vemra/ExportModule.h>
+#include <vemra/Graph.h>
 #include "GraphMLExportImport.h"
-#include "ImportModule.h"
-#include "PluginContext.h"
-#include "PluginLister.h"
-#include "ProgressReporter.h"
-#include "StringProperty.h"
+#include <vemra/ImportModule.h>
+#include <vemra/PluginContext.h>
+#include <vemra/PluginLister.h>
+#include <vemra/ProgressReporter.h>
+#include <vemra/StringProperty.h>
 
 namespace {
 

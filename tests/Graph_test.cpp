@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "Graph.h"
-#include "GraphAbstract.h"
-#include "RootGraph.h"
-#include "SubGraph.h"
+#include <vemra/Graph.h>
+#include <vemra/GraphAbstract.h>
+#include <vemra/RootGraph.h>
+#include <vemra/SubGraph.h>
 #include "StubProperty.h"
 
 using namespace vmr;

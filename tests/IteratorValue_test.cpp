@@ -1,4 +1,4 @@
-#include "IteratorValue.h"
+#include <vemra/IteratorValue.h>
 
 #include <algorithm>
 #include <memory>
@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Color.h"
-#include "DataMem.h"
-#include "ElementId.h"
-#include "MutableContainer.h"
-#include "Vector.h"
+#include <vemra/Color.h>
+#include <vemra/DataMem.h>
+#include <vemra/ElementId.h>
+#include <vemra/MutableContainer.h>
+#include <vemra/Vector.h>
 
 using vmr::Color;
 using vmr::IteratorValue;

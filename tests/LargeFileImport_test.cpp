@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../fuzz/FuzzHarness.h"
-#include "DoubleProperty.h"
-#include "Graph.h"
+#include <vemra/DoubleProperty.h>
+#include <vemra/Graph.h>
 #include "LoadedImporter.h"
 #include "VmrbBuilder.h"
 

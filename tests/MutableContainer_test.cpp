@@ -1,4 +1,4 @@
-#include "MutableContainer.h"
+#include <vemra/MutableContainer.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,11 +14,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Color.h"
-#include "ElementId.h"
-#include "Graph.h"
-#include "Log.h"
-#include "Vector.h"
+#include <vemra/Color.h>
+#include <vemra/ElementId.h>
+#include <vemra/Graph.h>
+#include <vemra/Log.h>
+#include <vemra/Vector.h>
 
 using vmr::Color;
 using vmr::Coord;

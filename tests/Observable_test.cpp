@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "Observable.h"
-#include "PropertyInterface.h"
+#include <vemra/Observable.h>
+#include <vemra/PropertyInterface.h>
 #include "StubProperty.h"
 
 using namespace vmr;

@@ -9,12 +9,12 @@
 #include <typeinfo>
 #include <vector>
 
-#include "ImportModule.h"
-#include "Log.h"
-#include "PluginContext.h"
-#include "PluginLister.h"
-#include "ProgressReporter.h"
-#include "WithParameter.h"
+#include <vemra/ImportModule.h>
+#include <vemra/Log.h>
+#include <vemra/PluginContext.h>
+#include <vemra/PluginLister.h>
+#include <vemra/ProgressReporter.h>
+#include <vemra/WithParameter.h>
 
 using namespace vmr;
 

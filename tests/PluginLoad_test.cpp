@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "ExportModule.h"
-#include "ImportModule.h"
-#include "Plugin.h"
-#include "PluginLister.h"
+#include <vemra/ExportModule.h>
+#include <vemra/ImportModule.h>
+#include <vemra/Plugin.h>
+#include <vemra/PluginLister.h>
 
 using ::testing::ElementsAre;
 

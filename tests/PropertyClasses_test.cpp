@@ -8,23 +8,23 @@
 #include <vector>
 
 #include "EventCounter.h"
-#include "BooleanProperty.h"
-#include "BooleanVectorProperty.h"
-#include "ColorProperty.h"
-#include "ColorVectorProperty.h"
-#include "CoordVectorProperty.h"
-#include "DoubleProperty.h"
-#include "DoubleVectorProperty.h"
-#include "Graph.h"
-#include "GraphAbstract.h"
-#include "GraphProperty.h"
-#include "IntegerProperty.h"
-#include "IntegerVectorProperty.h"
-#include "LayoutProperty.h"
-#include "SizeProperty.h"
-#include "SizeVectorProperty.h"
-#include "StringProperty.h"
-#include "StringVectorProperty.h"
+#include <vemra/BooleanProperty.h>
+#include <vemra/BooleanVectorProperty.h>
+#include <vemra/ColorProperty.h>
+#include <vemra/ColorVectorProperty.h>
+#include <vemra/CoordVectorProperty.h>
+#include <vemra/DoubleProperty.h>
+#include <vemra/DoubleVectorProperty.h>
+#include <vemra/Graph.h>
+#include <vemra/GraphAbstract.h>
+#include <vemra/GraphProperty.h>
+#include <vemra/IntegerProperty.h>
+#include <vemra/IntegerVectorProperty.h>
+#include <vemra/LayoutProperty.h>
+#include <vemra/SizeProperty.h>
+#include <vemra/SizeVectorProperty.h>
+#include <vemra/StringProperty.h>
+#include <vemra/StringVectorProperty.h>
 
 using namespace vmr;
 

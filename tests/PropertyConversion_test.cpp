@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "EventCounter.h"
-#include "BooleanProperty.h"
-#include "ColorProperty.h"
-#include "CoordVectorProperty.h"
-#include "DoubleProperty.h"
-#include "DoubleVectorProperty.h"
-#include "Graph.h"
-#include "GraphAbstract.h"
-#include "GraphProperty.h"
-#include "IntegerProperty.h"
-#include "IntegerVectorProperty.h"
-#include "SizeProperty.h"
-#include "StringVectorProperty.h"
+#include <vemra/BooleanProperty.h>
+#include <vemra/ColorProperty.h>
+#include <vemra/CoordVectorProperty.h>
+#include <vemra/DoubleProperty.h>
+#include <vemra/DoubleVectorProperty.h>
+#include <vemra/Graph.h>
+#include <vemra/GraphAbstract.h>
+#include <vemra/GraphProperty.h>
+#include <vemra/IntegerProperty.h>
+#include <vemra/IntegerVectorProperty.h>
+#include <vemra/SizeProperty.h>
+#include <vemra/StringVectorProperty.h>
 
 using namespace vmr;
 

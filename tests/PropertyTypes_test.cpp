@@ -1,4 +1,4 @@
-#include "PropertyTypes.h"
+#include <vemra/PropertyTypes.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 
 using namespace vmr;
 

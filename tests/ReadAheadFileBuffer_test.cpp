@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "TypeInterface.h"
+#include <vemra/TypeInterface.h>
 #include "VmrbBuilder.h"
 
 namespace {

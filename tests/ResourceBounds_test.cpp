@@ -19,7 +19,7 @@
 #include <string>
 
 #include "../fuzz/FuzzHarness.h"
-#include "GraphAbstract.h"
+#include <vemra/GraphAbstract.h>
 #include "LoadedImporter.h"
 #include "VmrbBuilder.h"
 

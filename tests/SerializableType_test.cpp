@@ -1,4 +1,4 @@
-#include "SerializableType.h"
+#include <vemra/SerializableType.h>
 
 #include <gtest/gtest.h>
 

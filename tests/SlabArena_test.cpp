@@ -1,4 +1,4 @@
-#include "SlabArena.h"
+#include <vemra/SlabArena.h>
 
 #include <gtest/gtest.h>
 

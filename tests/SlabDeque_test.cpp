@@ -1,4 +1,4 @@
-#include "SlabDeque.h"
+#include <vemra/SlabDeque.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Vector.h"
+#include <vemra/Vector.h>
 
 using namespace vmr;
 

@@ -1,4 +1,4 @@
-#include "TypeInterface.h"
+#include <vemra/TypeInterface.h>
 
 #include <gtest/gtest.h>
 

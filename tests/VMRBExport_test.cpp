@@ -19,20 +19,20 @@
 #include <vector>
 
 #include "../fuzz/GraphEquality.h"
-#include "DataSet.h"
-#include "Graph.h"
-#include "GraphAbstract.h"
-#include "PluginContext.h"
-#include "PluginLister.h"
-#include "ProgressReporter.h"
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/GraphAbstract.h>
+#include <vemra/PluginContext.h>
+#include <vemra/PluginLister.h>
+#include <vemra/ProgressReporter.h>
 #include "VMRBExportImport.h"
-#include "Vemra.h"
+#include <vemra/Vemra.h>
 #include "VmrbBuilder.h"
 
-#include "ColorProperty.h"
-#include "DoubleProperty.h"
-#include "IntegerProperty.h"
-#include "StringProperty.h"
+#include <vemra/ColorProperty.h>
+#include <vemra/DoubleProperty.h>
+#include <vemra/IntegerProperty.h>
+#include <vemra/StringProperty.h>
 
 using namespace vmrbtest;
 using vmr::edge;

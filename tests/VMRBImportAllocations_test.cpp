@@ -11,10 +11,10 @@
 #include <new>
 #include <string>
 
-#include "ColorProperty.h"
-#include "DataSet.h"
-#include "Graph.h"
-#include "PluginContext.h"
+#include <vemra/ColorProperty.h>
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/PluginContext.h>
 #include "VMRBExportImport.h"
 #include "VmrbBuilder.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "DataSet.h"
-#include "Graph.h"
-#include "Log.h"
-#include "PluginContext.h"
-#include "ProgressReporter.h"
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/Log.h>
+#include <vemra/PluginContext.h>
+#include <vemra/ProgressReporter.h>
 #include "VMRBExportImport.h"
 #include "VmrbBuilder.h"
 

@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "DataSet.h"
-#include "Graph.h"
-#include "PluginContext.h"
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/PluginContext.h>
 #include "VMRBExportImport.h"
 #include "VmrbBuilder.h"
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "ColorProperty.h"
-#include "DataSet.h"
-#include "DoubleProperty.h"
-#include "Graph.h"
-#include "PluginContext.h"
-#include "ProgressReporter.h"
-#include "StringProperty.h"
+#include <vemra/ColorProperty.h>
+#include <vemra/DataSet.h>
+#include <vemra/DoubleProperty.h>
+#include <vemra/Graph.h>
+#include <vemra/PluginContext.h>
+#include <vemra/ProgressReporter.h>
+#include <vemra/StringProperty.h>
 #include "VMRBExportImport.h"
-#include "Vemra.h"
+#include <vemra/Vemra.h>
 #include "VmrbBuilder.h"
 
 using namespace vmrbtest;

@@ -13,11 +13,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "DataSet.h"
-#include "Graph.h"
-#include "GraphAbstract.h"
-#include "PluginContext.h"
-#include "ProgressReporter.h"
+#include <vemra/DataSet.h>
+#include <vemra/Graph.h>
+#include <vemra/GraphAbstract.h>
+#include <vemra/PluginContext.h>
+#include <vemra/ProgressReporter.h>
 #include "VMRBExportImport.h"
 #include "VmrbBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "Vector.h"
+#include <vemra/Vector.h>
 
 #include <gtest/gtest.h>
 

@@ -22,10 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 #include "Importer.h"
 #include "InputFile.h"
-#include "LayoutProperty.h"
+#include <vemra/LayoutProperty.h>
 #include "Layout.h"
 #include "PluginLoader.h"
 #include "Renderer.h"

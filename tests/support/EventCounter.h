@@ -1,8 +1,8 @@
 #ifndef VMRB_TEST_EVENTCOUNTER_H
 #define VMRB_TEST_EVENTCOUNTER_H
 
-#include "Observable.h"
-#include "PropertyInterface.h"
+#include <vemra/Observable.h>
+#include <vemra/PropertyInterface.h>
 
 namespace vmrbtest {
 

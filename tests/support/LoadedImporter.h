@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fuzz/FuzzHarness.h"
-#include "PluginLister.h"
+#include <vemra/PluginLister.h>
 
 namespace vmrbtest {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "PropertyInterface.h"
+#include <vemra/PropertyInterface.h>
 
 namespace vmrbtest {
 

@@ -1,6 +1,6 @@
 #include "CapturedErrors.h"
 
-#include "Log.h"
+#include <vemra/Log.h>
 
 namespace vmr {
 

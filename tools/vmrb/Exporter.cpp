@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "CapturedErrors.h"
-#include "DataSet.h"
-#include "ExportModule.h"
-#include "PluginContext.h"
-#include "PluginLister.h"
+#include <vemra/DataSet.h>
+#include <vemra/ExportModule.h>
+#include <vemra/PluginContext.h>
+#include <vemra/PluginLister.h>
 #include "TerminalProgress.h"
 
 namespace vmr {

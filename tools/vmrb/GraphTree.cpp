@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 
 namespace vmr {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "CapturedErrors.h"
-#include "DataSet.h"
-#include "ImportModule.h"
+#include <vemra/DataSet.h>
+#include <vemra/ImportModule.h>
 #include "InputFile.h"
-#include "PluginContext.h"
-#include "PluginLister.h"
+#include <vemra/PluginContext.h>
+#include <vemra/PluginLister.h>
 #include "TerminalProgress.h"
 
 namespace vmr {

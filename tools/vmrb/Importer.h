@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 
 namespace vmr {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 #include "GraphTree.h"
 #include "Importer.h"
-#include "PropertyInterface.h"
+#include <vemra/PropertyInterface.h>
 #include "Units.h"
 
 namespace vmr {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "PluginLister.h"
+#include <vemra/PluginLister.h>
 
 namespace vmr {
 

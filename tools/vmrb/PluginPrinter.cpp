@@ -11,9 +11,9 @@
 #include <QString>
 #endif
 
-#include "ExportModule.h"
-#include "ImportModule.h"
-#include "PluginLister.h"
+#include <vemra/ExportModule.h>
+#include <vemra/ImportModule.h>
+#include <vemra/PluginLister.h>
 #include "PluginLoader.h"
 
 namespace vmr {

@@ -10,7 +10,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "FileOutput.h"
-#include "Graph.h"
+#include <vemra/Graph.h>
 #include "Importer.h"
 #include "InputFile.h"
 #include "OutputFile.h"

@@ -12,11 +12,11 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include "ColorProperty.h"
-#include "Graph.h"
-#include "LayoutProperty.h"
-#include "SizeProperty.h"
-#include "StringProperty.h"
+#include <vemra/ColorProperty.h>
+#include <vemra/Graph.h>
+#include <vemra/LayoutProperty.h>
+#include <vemra/SizeProperty.h>
+#include <vemra/StringProperty.h>
 
 namespace vmr {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Color.h"
+#include <vemra/Color.h>
 #include "Layout.h"
 
 namespace vmr {

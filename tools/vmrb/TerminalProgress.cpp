@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Graph.h"
+#include <vemra/Graph.h>
 #include "InputFile.h"
 #include "Units.h"
 

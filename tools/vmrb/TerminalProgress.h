@@ -5,7 +5,7 @@
 #include <csignal>
 #include <string>
 
-#include "ProgressReporter.h"
+#include <vemra/ProgressReporter.h>
 
 namespace vmr {
 

@@ -1,6 +1,6 @@
 #include "ToolWarnings.h"
 
-#include "Log.h"
+#include <vemra/Log.h>
 
 namespace vmr {
 

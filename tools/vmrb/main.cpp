@@ -24,13 +24,13 @@
 #include "InputFile.h"
 #include "JsonDumper.h"
 #include "OutputFile.h"
-#include "PluginLister.h"
+#include <vemra/PluginLister.h>
 #include "PluginLoader.h"
 #include "PluginPrinter.h"
 #include "RenderCommand.h"
 #include "TerminalProgress.h"
 #include "ToolWarnings.h"
-#include "Vemra.h"
+#include <vemra/Vemra.h>
 
 namespace {
 
