@@ -33,6 +33,8 @@
 #include <vemra/PluginLister.h>
 #include <vemra/ProgressReporter.h>
 
+#include "ProbeSupport.h"
+
 namespace {
 
 /// A "VmRSS:"-style line of /proc/self/status, in bytes.
@@ -56,38 +58,9 @@ bool resetPeak() {
   return bool(clear);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool loadPlugins(const std::string &dir) {
-  DIR *folder = opendir(dir.c_str());
-  if (folder == nullptr)
-    return false;
-  std::vector<std::string> names;
-  while (const dirent *entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-      names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
-  for (const std::string &name : names)
-    if (dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
-      std::fprintf(stderr, "export_probe: %s\n", dlerror());
-  return true;
-}
-
 std::string extensionOf(const std::string &path) {
   const std::string::size_type dot = path.rfind('.');
   return dot == std::string::npos ? "" : path.substr(dot + 1);
-}
-
-// The libraries stay loaded and the graph is not taken down: the process
-// ends right after its figures.
-[[noreturn]] void finish(int code) {
-  std::fflush(stdout);
-  std::_Exit(code);
 }
 
 bool importInto(vmr::Graph *graph, const std::string &path) {
@@ -109,7 +82,7 @@ bool importInto(vmr::Graph *graph, const std::string &path) {
 }
 
 int runExport(const std::string &pluginDir, const std::string &in, const std::string &out) {
-  if (!loadPlugins(pluginDir)) {
+  if (!probe::loadPlugins(pluginDir, "export_probe")) {
     std::fprintf(stderr, "export_probe: cannot read the plug-in folder %s\n", pluginDir.c_str());
     return 1;
   }
@@ -123,7 +96,7 @@ int runExport(const std::string &pluginDir, const std::string &in, const std::st
   const long long before = statusBytes("VmRSS:");
   vmr::Graph *graph = vmr::newGraph();
   if (!importInto(graph, in))
-    finish(1);
+    probe::finish(1);
   malloc_trim(0);
   const long long withGraph = statusBytes("VmRSS:");
 
@@ -134,25 +107,25 @@ int runExport(const std::string &pluginDir, const std::string &in, const std::st
   vmr::ExportModule *exporter = dynamic_cast<vmr::ExportModule *>(plugin);
   if (exporter == nullptr) {
     std::fprintf(stderr, "export_probe: %s is not an export plug-in\n", exporterName.c_str());
-    finish(1);
+    probe::finish(1);
   }
   std::ofstream file(out, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!file) {
     std::perror(out.c_str());
-    finish(1);
+    probe::finish(1);
   }
   const bool peakReset = resetPeak();
   const long long exportBase = statusBytes("VmRSS:");
   const auto start = std::chrono::steady_clock::now();
   const bool written = exporter->exportGraph(file);
   file.close();
-  const double seconds = secondsSince(start);
+  const double seconds = probe::secondsSince(start);
   const long long peak = statusBytes("VmHWM:");
   if (!written || !file) {
     std::string reason = written ? "closing the file failed" : "";
     run.get("export::error::reason", reason);
     std::fprintf(stderr, "export_probe: %s: export failed: %s\n", out.c_str(), reason.c_str());
-    finish(1);
+    probe::finish(1);
   }
   std::printf("seconds=%.6f\n", seconds);
   std::printf("rss_before=%lld\n", before);
@@ -162,7 +135,7 @@ int runExport(const std::string &pluginDir, const std::string &in, const std::st
   std::printf("peak_reset=%d\n", peakReset ? 1 : 0);
   std::printf("nodes=%u\n", graph->numberOfNodes());
   std::printf("edges=%u\n", graph->numberOfEdges());
-  finish(0);
+  probe::finish(0);
 }
 
 } // namespace

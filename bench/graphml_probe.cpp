@@ -42,6 +42,8 @@
 #include <vemra/PluginLister.h>
 #include <vemra/ProgressReporter.h>
 
+#include "ProbeSupport.h"
+
 namespace {
 
 long long statusBytes(const std::string &key) {
@@ -56,40 +58,12 @@ long long statusBytes(const std::string &key) {
   return -1;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 /// The processor time of the process so far, every thread: on a busy
 /// machine a steadier figure than the wall clock.
 double cpuSeconds() {
   timespec now;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-bool loadPlugins(const std::string &dir) {
-  DIR *folder = opendir(dir.c_str());
-  if (folder == nullptr)
-    return false;
-  std::vector<std::string> names;
-  while (const dirent *entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-      names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
-  for (const std::string &name : names)
-    if (dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
-      std::fprintf(stderr, "graphml_probe: %s\n", dlerror());
-  return true;
-}
-
-// The graph is not taken down: the process ends right after its figures.
-[[noreturn]] void finish(int code) {
-  std::fflush(stdout);
-  std::_Exit(code);
 }
 
 /// The processor time of the last import.
@@ -112,7 +86,7 @@ vmr::Graph *imported(const std::string &path, const std::string &extension, doub
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = cpuSeconds();
   const bool done = importer->importGraph();
-  seconds = secondsSince(start);
+  seconds = probe::secondsSince(start);
   lastCpu = cpuSeconds() - cpuStart;
   delete plugin;
   if (!done) {
@@ -134,27 +108,27 @@ void printMemory(long long before, const vmr::Graph &graph) {
 }
 
 int runImport(const std::string &pluginDir, const std::string &path) {
-  if (!loadPlugins(pluginDir))
+  if (!probe::loadPlugins(pluginDir, "graphml_probe"))
     return 1;
   malloc_trim(0);
   const long long before = statusBytes("VmRSS:");
   double seconds = 0;
   vmr::Graph *graph = imported(path, "graphml", seconds);
   if (graph == nullptr)
-    finish(1);
+    probe::finish(1);
   std::printf("seconds=%.6f\n", seconds);
   std::printf("cpu=%.6f\n", lastCpu);
   printMemory(before, *graph);
-  finish(0);
+  probe::finish(0);
 }
 
 int runExport(const std::string &pluginDir, const std::string &path, const std::string &out) {
-  if (!loadPlugins(pluginDir))
+  if (!probe::loadPlugins(pluginDir, "graphml_probe"))
     return 1;
   double importSeconds = 0;
   vmr::Graph *graph = imported(path, "vmrb", importSeconds);
   if (graph == nullptr)
-    finish(1);
+    probe::finish(1);
   malloc_trim(0);
   const long long before = statusBytes("VmRSS:");
   vmr::DataSet run;
@@ -165,24 +139,24 @@ int runExport(const std::string &pluginDir, const std::string &path, const std::
   vmr::ExportModule *exporter = dynamic_cast<vmr::ExportModule *>(plugin);
   if (exporter == nullptr) {
     std::fprintf(stderr, "graphml_probe: no plug-in writes .graphml files\n");
-    finish(1);
+    probe::finish(1);
   }
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = cpuSeconds();
   const bool written = exporter->exportGraph(file) && file.flush();
-  const double seconds = secondsSince(start);
+  const double seconds = probe::secondsSince(start);
   const double cpu = cpuSeconds() - cpuStart;
   if (!written) {
     std::fprintf(stderr, "graphml_probe: %s: export failed\n", out.c_str());
-    finish(1);
+    probe::finish(1);
   }
   std::printf("seconds=%.6f\n", seconds);
   std::printf("cpu=%.6f\n", cpu);
   std::printf("bytes=%lld\n", static_cast<long long>(file.tellp()));
   std::printf("rss_before=%lld\n", before);
   std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
-  finish(0);
+  probe::finish(0);
 }
 
 int runExpat(const std::string &path) {
@@ -207,7 +181,7 @@ int runExpat(const std::string &path) {
     if (got == 0)
       break;
   }
-  const double seconds = secondsSince(start);
+  const double seconds = probe::secondsSince(start);
   const double cpu = cpuSeconds() - cpuStart;
   close(fd);
   XML_ParserFree(parser);

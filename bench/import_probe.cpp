@@ -40,6 +40,8 @@
 #include <vemra/PluginLister.h>
 #include <vemra/ProgressReporter.h>
 
+#include "ProbeSupport.h"
+
 namespace {
 
 /// A "VmRSS:"-style line of /proc/self/status, in bytes.
@@ -55,37 +57,8 @@ long long statusBytes(const std::string &key) {
   return -1;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool loadPlugins(const std::string &dir) {
-  DIR *folder = opendir(dir.c_str());
-  if (folder == nullptr)
-    return false;
-  std::vector<std::string> names;
-  while (const dirent *entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-      names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
-  for (const std::string &name : names)
-    if (dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
-      std::fprintf(stderr, "import_probe: %s\n", dlerror());
-  return true;
-}
-
-// The libraries stay loaded, and the graph is not taken down: the process
-// ends right after its figures, as only the import is measured.
-[[noreturn]] void finish(int code) {
-  std::fflush(stdout);
-  std::_Exit(code);
-}
-
 int runImport(const std::string &pluginDir, const std::string &path) {
-  if (!loadPlugins(pluginDir)) {
+  if (!probe::loadPlugins(pluginDir, "import_probe")) {
     std::fprintf(stderr, "import_probe: cannot read the plug-in folder %s\n", pluginDir.c_str());
     return 1;
   }
@@ -110,13 +83,13 @@ int runImport(const std::string &pluginDir, const std::string &path) {
   }
   const auto start = std::chrono::steady_clock::now();
   const bool imported = importer->importGraph();
-  const double seconds = secondsSince(start);
+  const double seconds = probe::secondsSince(start);
   delete plugin;
   if (!imported) {
     std::string reason;
     run.get("import::error::reason", reason);
     std::fprintf(stderr, "import_probe: %s: import failed: %s\n", path.c_str(), reason.c_str());
-    finish(1);
+    probe::finish(1);
   }
   malloc_trim(0);
   const long long after = statusBytes("VmRSS:");
@@ -126,7 +99,7 @@ int runImport(const std::string &pluginDir, const std::string &path) {
   std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
   std::printf("nodes=%u\n", graph->numberOfNodes());
   std::printf("edges=%u\n", graph->numberOfEdges());
-  finish(0);
+  probe::finish(0);
 }
 
 /// Reads the whole file with read() into buffer, which holds bufferSize
@@ -165,7 +138,7 @@ int runRead(const std::string &path, bool whole) {
     total += std::size_t(got);
   }
   close(fd);
-  const double seconds = secondsSince(start);
+  const double seconds = probe::secondsSince(start);
   if (total != size) {
     std::fprintf(stderr, "import_probe: %s: read %zu of %zu bytes\n", path.c_str(), total, size);
     return 1;
