@@ -1,20 +1,26 @@
 // The VMRB writer: one pass over the graph, front to back in file order,
-// straight into the caller's stream through a small buffer, so that the file
-// never exists in memory as a whole. Every count is known before the records
-// it announces, so nothing is ever written twice or patched afterwards, and a
-// stream that cannot seek serves as well as a file.
+// into blocks of a small buffer that the caller's thread writes to the
+// caller's stream, so that the file never exists in memory as a whole. Every
+// count is known before the records it announces, so nothing is ever written
+// twice or patched afterwards, and a stream that cannot seek serves as well
+// as a file.
 
 #include "VMRBExportImport.h"
+
+#include "EncodeAheadBuffer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <vemra/DataSet.h>
@@ -22,6 +28,7 @@
 #include <vemra/ProgressReporter.h>
 #include <vemra/PropertyTypes.h>
 #include <vemra/RootGraph.h>
+#include <vemra/SubGraph.h>
 #include <vemra/Vemra.h>
 
 #include <vemra/BooleanProperty.h>
@@ -58,8 +65,10 @@ const std::uint8_t VMRB_MINOR = 0;
 /// reader reads them.
 const unsigned int BLOCK = 1000;
 
-/// The bytes gathered before they are handed to the caller's stream.
-const std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+/// A graph of at least this many records is encoded on a thread of its own
+/// while the caller's thread writes; below, starting one costs more than
+/// the overlap saves.
+const unsigned long long ENCODE_AHEAD_RECORDS = 64 * 1024;
 
 /// The most ids held at once while ordering the ids of a container that does
 /// not give them ascending (twice this many, 4 bytes each, at the peak).
@@ -76,87 +85,6 @@ void encodeU32(char *at, std::uint32_t value) {
 }
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
-
-/// The bytes on their way to the caller's stream: gathered in a fixed buffer
-/// and handed on with the stream's own write, so that its state tells every
-/// failure. Counts what it was given, which is the file offset.
-class ForwardingBuffer : public std::streambuf {
-public:
-  explicit ForwardingBuffer(std::ostream &target) : target(target), bytes(OUTPUT_BUFFER_SIZE) {
-    setp(bytes.data(), bytes.data() + bytes.size());
-  }
-  ForwardingBuffer(const ForwardingBuffer &) = delete;
-  ForwardingBuffer &operator=(const ForwardingBuffer &) = delete;
-
-  /// The bytes given so far, handed on or not.
-  unsigned long long offset() const { return forwarded + (pptr() - pbase()); }
-  /// Whether every byte handed on was taken.
-  bool healthy() const { return !broken; }
-  /// The bytes the stream surely took: those before the first write it
-  /// refused, or all of them so far.
-  unsigned long long taken() const { return forwarded; }
-
-protected:
-  int_type overflow(int_type c) override {
-    if (!forward())
-      return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-
-  // Large writes go past the buffer in one piece.
-  std::streamsize xsputn(const char *s, std::streamsize n) override {
-    if (n <= epptr() - pptr()) {
-      std::memcpy(pptr(), s, std::size_t(n));
-      pbump(int(n));
-      return n;
-    }
-    if (!forward())
-      return 0;
-    if (std::size_t(n) < bytes.size()) {
-      std::memcpy(pptr(), s, std::size_t(n));
-      pbump(int(n));
-      return n;
-    }
-    if (!target.write(s, n)) {
-      broken = true;
-      return 0;
-    }
-    forwarded += std::size_t(n);
-    return n;
-  }
-
-  int sync() override {
-    if (!forward())
-      return -1;
-    if (target.flush())
-      return 0;
-    broken = true;
-    return -1;
-  }
-
-private:
-  bool forward() {
-    if (broken)
-      return false;
-    const std::streamsize pending = pptr() - pbase();
-    if (pending > 0 && !target.write(pbase(), pending)) {
-      broken = true;
-      return false;
-    }
-    forwarded += std::size_t(pending);
-    setp(bytes.data(), bytes.data() + bytes.size());
-    return true;
-  }
-
-  std::ostream &target;
-  std::vector<char> bytes;
-  unsigned long long forwarded = 0;
-  bool broken = false;
-};
 
 /// An output stream buffer over one block of fixed-size records: the values
 /// are encoded where they will be written from, and a value longer than its
@@ -323,12 +251,15 @@ private:
 
 // What the writer does differently for the two kinds of elements.
 
+typedef std::function<bool(unsigned int, unsigned int)> RunVisit;
+
 struct NodeKind {
   typedef node Element;
   static const char *name() { return "node"; }
   static unsigned int count(const Graph &g) { return g.numberOfNodes(); }
   static vmr::Iterator<node> *members(const Graph &g) { return g.nodeIterator(); }
   static bool holds(const Graph &g, unsigned int id) { return g.containsNode(node(id)); }
+  static bool runs(const vmr::SubGraph &g, const RunVisit &visit) { return g.forEachNodeRun(visit); }
   static vmr::Iterator<node> *valued(const PropertyInterface &p, const Graph &root) {
     return p.getNonDefaultValuatedNodes(&root);
   }
@@ -356,6 +287,7 @@ struct EdgeKind {
   static unsigned int count(const Graph &g) { return g.numberOfEdges(); }
   static vmr::Iterator<edge> *members(const Graph &g) { return g.edgeIterator(); }
   static bool holds(const Graph &g, unsigned int id) { return g.containsEdge(edge(id)); }
+  static bool runs(const vmr::SubGraph &g, const RunVisit &visit) { return g.forEachEdgeRun(visit); }
   static vmr::Iterator<edge> *valued(const PropertyInterface &p, const Graph &root) {
     return p.getNonDefaultValuatedEdges(&root);
   }
@@ -441,16 +373,25 @@ bool pathInFile(const std::string &path, std::string &written) {
 
 /// One export: the sections of the file in file order, each by the function
 /// named for it. Every function answers whether the export goes on; the
-/// first failure is kept.
+/// first failure is kept. The sections are encoded into an EncodeAheadBuffer,
+/// on a thread of their own for a large graph; the caller's stream and the
+/// reporter are used by the caller's thread alone.
 class VmrbWriter {
 public:
   VmrbWriter(Graph *graph, vmr::ProgressReporter *progress, std::ostream &target)
-      : graph(graph), progress(progress), target(target), buffer(target), out(&buffer) {}
+      : graph(graph), progress(progress), target(target),
+        buffer(target,
+               [this](unsigned long long done) {
+                 return this->progress == nullptr || this->progress->progress(done, recordsTotal);
+               }),
+        out(&buffer) {}
 
   bool write();
   const std::string &failure() const { return reason; }
 
 private:
+  bool writeSections();
+  bool writeSectionsGuarded();
   bool checkGraph();
   void orderGraphs();
   void countWork();
@@ -461,6 +402,7 @@ private:
   bool writeSubGraph(const Graph &subGraph);
   template <typename Kind>
   bool writeMembers(const Graph &subGraph);
+  class RangeWriter;
   bool writeProperties();
   bool writeProperty(const Graph &owner, const PropertyInterface &property);
   template <typename Kind>
@@ -495,7 +437,7 @@ private:
   Graph *const graph;
   vmr::ProgressReporter *const progress;
   std::ostream &target;
-  ForwardingBuffer buffer;
+  EncodeAheadBuffer buffer;
   std::ostream out;
   /// The root, then every subgraph, parents before their children.
   std::vector<const Graph *> graphs;
@@ -517,6 +459,8 @@ bool VmrbWriter::fail(const std::string &why) {
 bool VmrbWriter::stillWriting(const std::string &what) {
   if (writing())
     return true;
+  if (buffer.cancelled())
+    return fail("cancelled");
   return fail("unwritable: the stream failed at byte " + std::to_string(buffer.taken()) +
               " or later, while writing " + what);
 }
@@ -546,11 +490,12 @@ bool VmrbWriter::writePath(const std::string &path, const std::string &what) {
   return writeString(written, what);
 }
 
+// The reporter hears the count from the buffer, block by block as they are
+// written; a cancel it answered is seen here.
 bool VmrbWriter::goOn(unsigned long long records) {
   recordsDone += records;
-  if (progress == nullptr || progress->progress(recordsDone, recordsTotal))
-    return true;
-  return fail("cancelled");
+  buffer.countRecords(recordsDone);
+  return !buffer.cancelled() || fail("cancelled");
 }
 
 bool VmrbWriter::write() {
@@ -560,8 +505,41 @@ bool VmrbWriter::write() {
     return false;
   orderGraphs();
   countWork();
+  const EncodeAheadBuffer::Outcome outcome = buffer.run(
+      [this] { return writeSectionsGuarded(); }, recordsTotal >= ENCODE_AHEAD_RECORDS);
+  switch (outcome) {
+  case EncodeAheadBuffer::Outcome::Written:
+    return true;
+  case EncodeAheadBuffer::Outcome::Cancelled:
+    // Whatever the encoding met after the cancel came from it.
+    failed = true;
+    reason = "cancelled";
+    return false;
+  case EncodeAheadBuffer::Outcome::ProducerFailed:
+    return false;
+  case EncodeAheadBuffer::Outcome::StreamFailed:
+    break;
+  }
+  return fail("unwritable: the stream failed at byte " + std::to_string(buffer.taken()) +
+              " or later, while writing the last bytes");
+}
+
+bool VmrbWriter::writeSections() {
   return writeHeader() && writeEdges() && writeSubGraphs() && writeProperties() &&
          writeAttributes() && finish();
+}
+
+// The encoding may run on a thread of its own, where nothing may escape.
+bool VmrbWriter::writeSectionsGuarded() {
+  try {
+    return writeSections();
+  } catch (const std::bad_alloc &) {
+    return fail("out of memory: writing the file");
+  } catch (const std::exception &e) {
+    return fail(std::string("failed: ") + e.what());
+  } catch (...) {
+    return fail("failed: an unknown error");
+  }
 }
 
 // The file names elements by ids 0 .. count - 1, which are the root's own ids
@@ -640,16 +618,18 @@ bool VmrbWriter::writeEdges() {
   return true;
 }
 
-// The host's own root hands its edge ends over in runs of its storage; the
-// blocks written are the same as through source() and target(), only
-// without two virtual calls an edge.
+// The host's own root hands its edge ends over in runs of its storage. The
+// memory image of a run is its records in the file (two little-endian ids an
+// edge), so once its ids are known to be valid a run goes out as it is, cut
+// at the same blocks as through source() and target().
 bool VmrbWriter::writeEdgeRuns(const vmr::RootGraph &root) {
+  typedef vmr::RootGraph::EdgeEnds EdgeEnds;
+  static_assert(sizeof(EdgeEnds) == 8 && std::is_trivially_copyable<EdgeEnds>::value,
+                "an edge's ends are two ids, as in the file");
   const unsigned int count = root.numberOfEdges();
-  char block[BLOCK * 8];
   unsigned int inBlock = 0;
   unsigned int blockFirst = 0;
-  const auto flush = [&] {
-    out.write(block, std::streamsize(inBlock * 8u));
+  const auto endBlock = [&] {
     if (!writing() && !stillWriting("edge block " + std::to_string(blockFirst / BLOCK)))
       return false;
     blockFirst += inBlock;
@@ -657,20 +637,34 @@ bool VmrbWriter::writeEdgeRuns(const vmr::RootGraph &root) {
     inBlock = 0;
     return goOn(done);
   };
+  const auto firstGap = [](const EdgeEnds *ends, unsigned int size) {
+    bool gap = false;
+    for (unsigned int i = 0; i < size; ++i)
+      gap |= !ends[i].source.isValid() | !ends[i].target.isValid();
+    if (!gap)
+      return size;
+    unsigned int i = 0;
+    while (ends[i].source.isValid() && ends[i].target.isValid())
+      ++i;
+    return i;
+  };
   const bool written = root.forEachEdgeEndsRun(
-      [&](unsigned int first, const vmr::RootGraph::EdgeEnds *ends, unsigned int size) {
-        for (unsigned int i = 0; i < size; ++i) {
-          if (!ends[i].source.isValid() || !ends[i].target.isValid())
-            return rejected("edge " + std::to_string(first + i) + " of " +
+      [&](unsigned int first, const EdgeEnds *ends, unsigned int size) {
+        for (unsigned int done = 0; done < size;) {
+          const unsigned int piece = std::min(size - done, BLOCK - inBlock);
+          const unsigned int valid = firstGap(ends + done, piece);
+          if (valid < piece)
+            return rejected("edge " + std::to_string(first + done + valid) + " of " +
                             std::to_string(count) + " does not exist: the edge ids have gaps");
-          encodeU32(block + inBlock * 8, ends[i].source.id);
-          encodeU32(block + inBlock * 8 + 4, ends[i].target.id);
-          if (++inBlock == BLOCK && !flush())
+          out.write(reinterpret_cast<const char *>(ends + done), std::streamsize(piece) * 8);
+          done += piece;
+          inBlock += piece;
+          if (inBlock == BLOCK && !endBlock())
             return false;
         }
         return true;
       });
-  return written && (inBlock == 0 || flush());
+  return written && (inBlock == 0 || endBlock());
 }
 
 bool VmrbWriter::writeSubGraphs() {
@@ -688,46 +682,84 @@ bool VmrbWriter::writeSubGraph(const Graph &subGraph) {
          writeMembers<NodeKind>(subGraph) && writeMembers<EdgeKind>(subGraph);
 }
 
-// The subgraph's elements as maximal runs of consecutive ids; ids the root
-// does not have would make the file unreadable and are left out.
-template <typename Kind>
-bool VmrbWriter::writeMembers(const Graph &subGraph) {
-  typedef typename Kind::Element Element;
-  const std::string what = std::string("the ") + Kind::name() + " ranges of subgraph " +
-                           std::to_string(subGraph.getId());
-  const AscendingIds<Element> ids([&] { return Kind::members(subGraph); }, Kind::count(*graph),
-                                  [&](unsigned int id) { return Kind::holds(subGraph, id); },
-                                  Kind::count(subGraph));
-  if (ids.runCount() > 0xFFFFFFFFull)
-    return rejected(what + ": " + std::to_string(ids.runCount()) + " ranges, over 4294967295");
-  if (!writeU32(std::uint32_t(ids.runCount()), what))
-    return false;
-  char block[BLOCK * 8];
-  unsigned int inBlock = 0;
-  bool open = false;
-  unsigned int first = 0, last = 0;
-  const auto closeRange = [&] {
+/// The range records of one subgraph: their count, then the ranges in
+/// blocks, with progress per block and the elements counted at the end.
+class VmrbWriter::RangeWriter {
+public:
+  RangeWriter(VmrbWriter &writer, const std::string &what) : writer(writer), what(what) {}
+
+  bool begin(unsigned long long runs) {
+    if (runs > 0xFFFFFFFFull)
+      return writer.rejected(what + ": " + std::to_string(runs) + " ranges, over 4294967295");
+    return writer.writeU32(std::uint32_t(runs), what);
+  }
+  bool add(unsigned int first, unsigned int last) {
     encodeU32(block + inBlock * 8, first);
     encodeU32(block + inBlock * 8 + 4, last);
     if (++inBlock < BLOCK)
       return true;
     inBlock = 0;
-    return writeBytes(block, BLOCK * 8, what) && goOn(0);
-  };
+    return writer.writeBytes(block, BLOCK * 8, what) && writer.goOn(0);
+  }
+  bool end(unsigned long long ids) {
+    return writer.writeBytes(block, inBlock * 8u, what) && writer.goOn(ids);
+  }
+
+private:
+  VmrbWriter &writer;
+  const std::string &what;
+  char block[BLOCK * 8];
+  unsigned int inBlock = 0;
+};
+
+// The subgraph's elements as maximal runs of consecutive ids; ids the root
+// does not have would make the file unreadable and are left out. The host's
+// own subgraphs hand out their runs; any other graph's elements are put in
+// order here.
+template <typename Kind>
+bool VmrbWriter::writeMembers(const Graph &subGraph) {
+  const std::string what = std::string("the ") + Kind::name() + " ranges of subgraph " +
+                           std::to_string(subGraph.getId());
+  RangeWriter ranges(*this, what);
+  if (const vmr::SubGraph *own = dynamic_cast<const vmr::SubGraph *>(&subGraph)) {
+    const unsigned int limit = Kind::count(*graph);
+    const auto clipped = [limit](const RunVisit &visit) {
+      return [limit, &visit](unsigned int first, unsigned int last) {
+        return first >= limit || visit(first, std::min(last, limit - 1));
+      };
+    };
+    unsigned long long runs = 0, ids = 0;
+    Kind::runs(*own, clipped([&](unsigned int first, unsigned int last) {
+      ++runs;
+      ids += last - first + 1ull;
+      return true;
+    }));
+    return ranges.begin(runs) &&
+           Kind::runs(*own, clipped([&](unsigned int first, unsigned int last) {
+             return ranges.add(first, last);
+           })) &&
+           ranges.end(ids);
+  }
+  typedef typename Kind::Element Element;
+  const AscendingIds<Element> ids([&] { return Kind::members(subGraph); }, Kind::count(*graph),
+                                  [&](unsigned int id) { return Kind::holds(subGraph, id); },
+                                  Kind::count(subGraph));
+  if (!ranges.begin(ids.runCount()))
+    return false;
+  bool open = false;
+  unsigned int first = 0, last = 0;
   const bool written = ids.forEach([&](unsigned int id) {
     if (open && id == last + 1) {
       last = id;
       return true;
     }
-    if (open && !closeRange())
+    if (open && !ranges.add(first, last))
       return false;
     open = true;
     first = last = id;
     return true;
   });
-  if (!written || (open && !closeRange()))
-    return false;
-  return writeBytes(block, inBlock * 8u, what) && goOn(ids.count());
+  return written && (!open || ranges.add(first, last)) && ranges.end(ids.count());
 }
 
 bool VmrbWriter::writeProperties() {
@@ -942,8 +974,8 @@ bool VmrbWriter::writeAttributes() {
   return true;
 }
 
-// The buffer hands its last bytes on and flushes the caller's stream; a
-// failure there fails the stream over it.
+// The buffer hands its last block on after this, and flushes the caller's
+// stream; what failed there is told by write().
 bool VmrbWriter::finish() {
   out.flush();
   return stillWriting("the last bytes");

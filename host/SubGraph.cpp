@@ -1,5 +1,7 @@
 #include <vemra/SubGraph.h>
 
+#include <climits>
+
 #include <vemra/RootGraph.h>
 
 namespace vmr {
@@ -114,6 +116,36 @@ bool SubGraph::containsNode(const node n) const {
 
 bool SubGraph::containsEdge(const edge e) const {
   return edgeMembers && e.isValid() && edgeMembers->get(e.id);
+}
+
+bool SubGraph::forEachNodeRun(const std::function<bool(unsigned int, unsigned int)> &visit) const {
+  return forEachRun(nodeMembers.get(), visit);
+}
+
+bool SubGraph::forEachEdgeRun(const std::function<bool(unsigned int, unsigned int)> &visit) const {
+  return forEachRun(edgeMembers.get(), visit);
+}
+
+// Members hold true and everything else the default false, so the non-default
+// walk gives exactly the members, ascending.
+bool SubGraph::forEachRun(const Membership *members,
+                          const std::function<bool(unsigned int, unsigned int)> &visit) {
+  if (members == nullptr)
+    return true;
+  bool open = false;
+  unsigned int first = 0, last = 0;
+  const bool walked = members->forEachNonDefault(UINT_MAX, [&](unsigned int id, bool) {
+    if (open && id == last + 1) {
+      last = id;
+      return true;
+    }
+    if (open && !visit(first, last))
+      return false;
+    open = true;
+    first = last = id;
+    return true;
+  });
+  return walked && (!open || visit(first, last));
 }
 
 unsigned int SubGraph::numberOfNodes() const { return static_cast<unsigned int>(nodeOrder.size()); }

@@ -222,6 +222,31 @@ TEST_F(GraphFixture, AnElementJoinsEveryAncestorThatLacksItAndAnEdgeBringsItsEnd
   EXPECT_EQ(5u, root->numberOfNodes());
 }
 
+TEST_F(GraphFixture, ASubgraphHandsOutItsElementsAsAscendingRuns) {
+  typedef std::vector<std::pair<unsigned int, unsigned int>> Runs;
+  const auto runsOf = [](bool nodes, const SubGraph &g) {
+    Runs runs;
+    const auto add = [&runs](unsigned int first, unsigned int last) {
+      runs.push_back({first, last});
+      return true;
+    };
+    EXPECT_TRUE(nodes ? g.forEachNodeRun(add) : g.forEachEdgeRun(add));
+    return runs;
+  };
+  SubGraph *s = static_cast<SubGraph *>(sub(root, 1));
+  EXPECT_EQ(Runs{}, runsOf(true, *s));
+  addNodes(s, {4, 0});
+  addEdges(s, {2, 1}); // brings 1, 2 and 3
+  EXPECT_EQ((Runs{{0, 4}}), runsOf(true, *s));
+  EXPECT_EQ((Runs{{1, 2}}), runsOf(false, *s));
+  SubGraph *t = static_cast<SubGraph *>(sub(root, 2));
+  addNodes(t, {4, 0, 2});
+  EXPECT_EQ((Runs{{0, 0}, {2, 2}, {4, 4}}), runsOf(true, *t));
+  unsigned int visits = 0;
+  EXPECT_FALSE(t->forEachNodeRun([&visits](unsigned int, unsigned int) { return ++visits < 2; }));
+  EXPECT_EQ(2u, visits);
+}
+
 TEST_F(GraphFixture, UnknownIdsAreIgnoredAndRepeatsAddOnce) {
   GraphAbstract *a = sub(root, 1);
   GraphAbstract *b = sub(a, 2);

@@ -111,6 +111,21 @@ void expectRoundTrip(Graph &graph) {
   EXPECT_TRUE(exported(*again) == first) << "the second export differs from the first";
 }
 
+/// A root with the given number of edges (8 bytes each in the file) on 100
+/// nodes, and one edge value.
+std::unique_ptr<Graph> graphOfManyEdges(unsigned int count = 20000) {
+  std::unique_ptr<Graph> root(vmr::newGraph());
+  std::vector<node> nodes;
+  root->createNodes(100, nodes);
+  std::vector<std::pair<node, node>> ends;
+  for (unsigned int i = 0; i < count; ++i)
+    ends.push_back({node(i % 100), node(i % 97)});
+  std::vector<edge> edges;
+  root->createEdges(ends, edges);
+  root->getLocalProperty<vmr::IntegerProperty>("i")->setEdgeValue(edge(5), 5);
+  return root;
+}
+
 // --- the plug-in ---
 
 TEST(VMRBExport, IsFoundAsTheExporterOfVmrbFiles) {
@@ -394,6 +409,29 @@ TEST(VMRBExportRoundTrip, AGraphBuiltInMemory) {
   expectRoundTrip(*root);
 }
 
+// Large enough to be encoded on a second thread: subgraphs whose members
+// came in out of order (an edge brings its ends), values of every size.
+TEST(VMRBExportRoundTrip, AGraphEncodedAhead) {
+  std::unique_ptr<Graph> root = graphOfManyEdges(300000);
+  std::vector<node> more;
+  root->createNodes(100000, more);
+  vmr::GraphAbstract *hierarchy = static_cast<vmr::GraphAbstract *>(root.get());
+  Graph *sub = hierarchy->addSubGraph(2);
+  RangeIterator<node> late(50000, 60000);
+  sub->addNodesFrom(&late);
+  for (unsigned int id = 299999; id > 100000; id -= 7) {
+    RangeIterator<edge> one(id, id);
+    sub->addEdgesFrom(&one);
+  }
+  vmr::DoubleProperty *w = root->getLocalProperty<vmr::DoubleProperty>("w");
+  for (unsigned int i = 0; i < 300000; i += 2)
+    w->setEdgeValue(edge(i), i / 7.0);
+  vmr::StringProperty *label = sub->getLocalProperty<vmr::StringProperty>("label");
+  for (unsigned int i = 50000; i < 60000; ++i)
+    label->setNodeValue(node(i), std::to_string(i));
+  expectRoundTrip(*root);
+}
+
 // The hierarchy is walked in a loop, never by recursion.
 TEST(VMRBExportRoundTrip, AChainOfNestedSubgraphs) {
   std::unique_ptr<Graph> root(vmr::newGraph());
@@ -468,54 +506,66 @@ private:
   std::size_t limit;
 };
 
-/// A root with 20000 edges: 160 KB of edge records, beyond the writer's
-/// buffer, so a stream can fail while they are written.
-std::unique_ptr<Graph> graphOfManyEdges() {
-  std::unique_ptr<Graph> root(vmr::newGraph());
-  std::vector<node> nodes;
-  root->createNodes(100, nodes);
-  std::vector<std::pair<node, node>> ends;
-  for (unsigned int i = 0; i < 20000; ++i)
-    ends.push_back({node(i % 100), node(i % 97)});
-  std::vector<edge> edges;
-  root->createEdges(ends, edges);
-  root->getLocalProperty<vmr::IntegerProperty>("i")->setEdgeValue(edge(5), 5);
-  return root;
-}
-
 struct StreamFailureCase {
   long long limit; // below 0: that many bytes short of the whole file
   const char *reason;
 };
 
-// The writer hands its buffer on when the next write would not fit: after
-// 64016 bytes (the header and 8 blocks of edges), then after 128016.
-TEST(VMRBExportFailures, AStreamThatFailsEndsTheExportWithItsReason) {
-  const StreamFailureCase cases[] = {
-      {0, "unwritable: the stream failed at byte 0 or later, while writing edge block 8"},
-      {64015, "unwritable: the stream failed at byte 0 or later, while writing edge block 8"},
-      {64016,
-       "unwritable: the stream failed at byte 64016 or later, while writing edge block 16"},
-      {-1,
-       "unwritable: the stream failed at byte 128016 or later, while writing the last bytes"},
-  };
-  std::unique_ptr<Graph> root = graphOfManyEdges();
-  const std::size_t size = exported(*root).size();
+void expectStreamFailures(Graph &root, const std::vector<StreamFailureCase> &cases) {
+  const std::size_t size = exported(root).size();
   for (const StreamFailureCase &c : cases) {
     const std::size_t limit = c.limit < 0 ? size - std::size_t(-c.limit) : std::size_t(c.limit);
     SCOPED_TRACE("limit " + std::to_string(limit));
     FailingBuffer failing(limit);
     std::ostream out(&failing);
     Export run;
-    EXPECT_FALSE(run.run(root.get(), out));
+    EXPECT_FALSE(run.run(&root, out));
     EXPECT_EQ(run.reason, c.reason);
     EXPECT_LE(failing.taken, limit);
   }
   FailingBuffer enough(size);
   std::ostream out(&enough);
   Export run;
-  EXPECT_TRUE(run.run(root.get(), out)) << run.reason;
+  EXPECT_TRUE(run.run(&root, out)) << run.reason;
   EXPECT_EQ(enough.taken, size);
+}
+
+// 20000 edges, 160 KB: a small graph, whose blocks of 65536 bytes are written
+// as they fill, each when the byte after it comes: the first amid edge block
+// 8 (the header's 16 bytes and 8 blocks of 8000 are 64016 bytes), the second
+// amid edge block 16. The failure is seen at once.
+TEST(VMRBExportFailures, AStreamThatFailsEndsTheExportWithItsReason) {
+  std::unique_ptr<Graph> root = graphOfManyEdges();
+  expectStreamFailures(
+      *root,
+      {
+          {0, "unwritable: the stream failed at byte 0 or later, while writing edge block 8"},
+          {65535, "unwritable: the stream failed at byte 0 or later, while writing edge block 8"},
+          {65536,
+           "unwritable: the stream failed at byte 65536 or later, while writing edge block 16"},
+          {-1,
+           "unwritable: the stream failed at byte 131072 or later, while writing the last bytes"},
+      });
+}
+
+// 300000 edges, 2.4 MB: encoded ahead on a second thread in blocks of 262144
+// bytes, eight at a time, so a block that fails is seen when the encoding
+// needs its place again, eight blocks on: block 0 amid edge block 262
+// (2097152 - 16 over 8000), block 1 amid edge block 294. One near the end is
+// seen only when everything has been handed on. The same every time,
+// whatever the two threads' timing.
+TEST(VMRBExportFailures, AStreamThatFailsBehindTheEncodingIsSeenAtTheSamePlace) {
+  std::unique_ptr<Graph> root = graphOfManyEdges(300000);
+  for (int repeat = 0; repeat < 3; ++repeat)
+    expectStreamFailures(
+        *root,
+        {
+            {0, "unwritable: the stream failed at byte 0 or later, while writing edge block 262"},
+            {262144, "unwritable: the stream failed at byte 262144 or later, while writing edge "
+                     "block 294"},
+            {-1, "unwritable: the stream failed at byte 2359296 or later, while writing the "
+                 "last bytes"},
+        });
 }
 
 TEST(VMRBExportFailures, AStreamFailedBeforehandIsNotWritten) {
@@ -553,25 +603,35 @@ private:
 };
 
 TEST(VMRBExportFailures, ANoFromTheProgressReporterCancels) {
-  std::unique_ptr<Graph> root = graphOfManyEdges();
-  StoppingReporter stopping(3);
-  std::ostringstream out;
-  Export run;
-  EXPECT_FALSE(run.run(root.get(), out, &stopping));
-  EXPECT_EQ(run.reason, "cancelled");
-  EXPECT_EQ(stopping.calls.size(), 3u);
+  for (unsigned int edges : {20000u, 300000u}) {
+    SCOPED_TRACE(std::to_string(edges) + " edges");
+    std::unique_ptr<Graph> root = graphOfManyEdges(edges);
+    StoppingReporter stopping(2);
+    std::ostringstream out;
+    Export run;
+    EXPECT_FALSE(run.run(root.get(), out, &stopping));
+    EXPECT_EQ(run.reason, "cancelled");
+    EXPECT_EQ(stopping.calls.size(), 2u);
+  }
 }
 
+// The reporter hears the records done as each block of the file is written:
+// blocks of 65536 bytes for a small graph, of 262144 for one encoded ahead.
 TEST(VMRBExport, ReportsProgressPerBlockUpToTheTotal) {
-  std::unique_ptr<Graph> root = graphOfManyEdges();
-  StoppingReporter never(0xFFFFFFFFu);
-  std::ostringstream out;
-  Export run;
-  ASSERT_TRUE(run.run(root.get(), out, &never));
-  ASSERT_GT(never.calls.size(), 20u); // one per block of 1000 edges at least
-  for (std::size_t i = 1; i < never.calls.size(); ++i)
-    EXPECT_LE(never.calls[i - 1].first, never.calls[i].first);
-  EXPECT_EQ(never.calls.back().first, never.calls.back().second);
+  for (unsigned int edges : {20000u, 300000u}) {
+    SCOPED_TRACE(std::to_string(edges) + " edges");
+    std::unique_ptr<Graph> root = graphOfManyEdges(edges);
+    StoppingReporter never(0xFFFFFFFFu);
+    std::ostringstream out;
+    Export run;
+    ASSERT_TRUE(run.run(root.get(), out, &never));
+    const std::size_t block = edges < 100000 ? 65536 : 262144;
+    ASSERT_GE(never.calls.size(), out.str().size() / block);
+    for (std::size_t i = 1; i < never.calls.size(); ++i)
+      EXPECT_LE(never.calls[i - 1].first, never.calls[i].first);
+    EXPECT_EQ(never.calls.back().first, never.calls.back().second);
+    EXPECT_EQ(never.calls.back().second, edges + 1 + 1ull); // the edges, a value, the attributes
+  }
 }
 
 /// A property class of a plug-in of its own, which no file can name.

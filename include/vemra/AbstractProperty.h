@@ -217,6 +217,12 @@ private:
   template <class E>
   typename PropertyInterface::RecordWalk writeValueRecords(ValueRecordSink &sink,
                                                            unsigned int idLimit) const;
+  /// The walk's two ways: values with a memory image are put straight into
+  /// a block of records; the others go through a stream over one.
+  template <class E>
+  bool writeFixedSizeRecords(ValueRecordSink &sink, unsigned int idLimit) const;
+  template <class E>
+  bool writeStreamedRecords(ValueRecordSink &sink, unsigned int idLimit) const;
   static const unsigned int RECORDS_PER_BLOCK = 4096;
   static const std::size_t RECORD_BLOCK_BYTES = 64 * 1024;
   template <class E>

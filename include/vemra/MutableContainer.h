@@ -11,6 +11,12 @@
 #include <vemra/SlabDeque.h>
 #include <vemra/StoredType.h>
 
+#if defined(__GNUC__)
+#define VEMRA_INLINE_WALK inline __attribute__((always_inline))
+#else
+#define VEMRA_INLINE_WALK inline
+#endif
+
 namespace vmr {
 
 /// Maps element ids (0 to 4294967294) to values of type TYPE. Every id holds
@@ -161,8 +167,11 @@ protected:
   }
   void vecttohash();
   void hashtovect();
+  /// Inlined into the caller's walk, so that the visitor's state stays in
+  /// registers: a writer stores every value through a char pointer, which
+  /// would otherwise make the compiler reload that state for each value.
   template <typename Visit>
-  bool forEachInVect(unsigned int limit, Visit &visit) const;
+  VEMRA_INLINE_WALK bool forEachInVect(unsigned int limit, Visit &visit) const;
   template <typename Visit>
   bool forEachInHash(unsigned int limit, Visit &visit) const;
 

@@ -36,6 +36,7 @@ struct BooleanType : public TypeInterface<bool> {
   static void write(std::ostream &os, const bool &v);
   static bool read(std::istream &is, bool &v);
   static void writeb(std::ostream &os, const bool &v);
+  static void writeb(char *at, const bool &v) { *at = v ? 1 : 0; }
   static bool readb(std::istream &is, bool &v);
   static std::string toString(const bool &v) { return writeToString<BooleanType>(v); }
   static bool fromString(bool &v, const std::string &s) { return readFromString<BooleanType>(v, s); }
@@ -47,6 +48,7 @@ struct IntegerType : public TypeInterface<int> {
   static void write(std::ostream &os, const int &v);
   static bool read(std::istream &is, int &v);
   static void writeb(std::ostream &os, const int &v) { writeRaw(os, v); }
+  static void writeb(char *at, const int &v) { writeRaw(at, v); }
   static bool readb(std::istream &is, int &v) { return readRaw(is, v); }
   static std::string toString(const int &v);
   /// The whole text must be one integer (white space around it allowed).
@@ -63,6 +65,7 @@ struct DoubleType : public TypeInterface<double> {
   /// be part of a number ("," ")" white space ...), which must all be used.
   static bool read(std::istream &is, double &v);
   static void writeb(std::ostream &os, const double &v) { writeRaw(os, v); }
+  static void writeb(char *at, const double &v) { writeRaw(at, v); }
   static bool readb(std::istream &is, double &v) { return readRaw(is, v); }
   static std::string toString(const double &v);
   /// The whole text must be one number (white space around it allowed).
@@ -76,6 +79,7 @@ struct PointType : public TypeInterface<Coord> {
   static void write(std::ostream &os, const Coord &v) { os << v; }
   static bool read(std::istream &is, Coord &v);
   static void writeb(std::ostream &os, const Coord &v) { writeRaw(os, v); }
+  static void writeb(char *at, const Coord &v) { writeRaw(at, v); }
   static bool readb(std::istream &is, Coord &v) { return readRaw(is, v); }
   static std::string toString(const Coord &v) { return writeToString<PointType>(v); }
   static bool fromString(Coord &v, const std::string &s) { return readFromString<PointType>(v, s); }
@@ -94,6 +98,7 @@ struct ColorType : public TypeInterface<Color> {
   static void write(std::ostream &os, const Color &v);
   static bool read(std::istream &is, Color &v);
   static void writeb(std::ostream &os, const Color &v) { writeRaw(os, v); }
+  static void writeb(char *at, const Color &v) { writeRaw(at, v); }
   static bool readb(std::istream &is, Color &v) { return readRaw(is, v); }
   static std::string toString(const Color &v);
   static bool fromString(Color &v, const std::string &s);
@@ -160,6 +165,7 @@ struct GraphType : public TypeInterface<Graph *> {
   static unsigned int idOf(const Graph *g);
   static void write(std::ostream &os, Graph *const &v) { os << idOf(v); }
   static void writeb(std::ostream &os, Graph *const &v) { writeRaw(os, std::uint32_t(idOf(v))); }
+  static void writeb(char *at, Graph *const &v) { writeRaw(at, std::uint32_t(idOf(v))); }
   static std::string toString(Graph *const &v) { return std::to_string(idOf(v)); }
   /// The u32 id of a binary value.
   static bool readId(std::istream &is, unsigned int &id);

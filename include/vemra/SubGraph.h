@@ -1,6 +1,7 @@
 #ifndef VEMRA_SUBGRAPH_H
 #define VEMRA_SUBGRAPH_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,6 +45,13 @@ public:
   bool containsNode(const node n) const override;
   bool containsEdge(const edge e) const override;
 
+  /// Calls visit(first, last) for each maximal run of consecutive ids this
+  /// graph holds, first to last inclusive, by ascending id, while it answers
+  /// true; false when it did not. One walk of the membership, so that a
+  /// writer of ranges asks nothing per id and needs no order of its own.
+  bool forEachNodeRun(const std::function<bool(unsigned int, unsigned int)> &visit) const;
+  bool forEachEdgeRun(const std::function<bool(unsigned int, unsigned int)> &visit) const;
+
   unsigned int numberOfNodes() const override;
   unsigned int numberOfEdges() const override;
   /// Invalid nodes for an edge this graph does not hold.
@@ -66,6 +74,8 @@ private:
   void insertEdge(const edge e);
   template <typename RUN>
   unsigned int countHeld(RUN run) const;
+  static bool forEachRun(const Membership *members,
+                         const std::function<bool(unsigned int, unsigned int)> &visit);
 
   std::unique_ptr<Membership> nodeMembers;
   std::unique_ptr<Membership> edgeMembers;

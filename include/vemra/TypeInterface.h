@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace vmr {
 
@@ -40,6 +41,11 @@ struct TypeInterface {
   /// Binary form on a stream; readb fails when the stream fails during it.
   static void writeb(std::ostream &os, const RealType &v);
   static bool readb(std::istream &is, RealType &v);
+  /// Type classes of fixed-size values (valueSize() > 0) also put the binary
+  /// form straight into memory, valueSize() bytes at at, the same bytes the
+  /// stream form writes: a writer of millions of values then pays no stream
+  /// call a value. HasMemoryImageWrite tells whether a type class does.
+  ///   static void writeb(char *at, const RealType &v);
   /// Text form as a string.
   static std::string toString(const RealType &v);
   static bool fromString(RealType &v, const std::string &s);
@@ -71,6 +77,23 @@ void writeRaw(std::ostream &os, const T &v) {
   static_assert(std::is_trivially_copyable<T>::value, "only plain values have a memory image");
   os.write(reinterpret_cast<const char *>(&v), sizeof(T));
 }
+
+/// The same memory image put at at, sizeof(T) bytes.
+template <typename T>
+void writeRaw(char *at, const T &v) {
+  static_assert(std::is_trivially_copyable<T>::value, "only plain values have a memory image");
+  std::memcpy(at, &v, sizeof(T));
+}
+
+/// Whether TypeClass writes its binary form into memory as well as onto a
+/// stream (see TypeInterface).
+template <typename TypeClass, typename = void>
+struct HasMemoryImageWrite : std::false_type {};
+template <typename TypeClass>
+struct HasMemoryImageWrite<
+    TypeClass, decltype(TypeClass::writeb(std::declval<char *>(),
+                                          std::declval<const typename TypeClass::RealType &>()))>
+    : std::true_type {};
 
 /// std::streambuf keeps its get area protected. A pointer to member formed
 /// in a derived class reaches it on any buffer, which lets a read of a few

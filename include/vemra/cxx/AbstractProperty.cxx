@@ -1,5 +1,7 @@
 // Template bodies of AbstractProperty; included by AbstractProperty.h.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <istream>
@@ -7,10 +9,12 @@
 #include <ostream>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <vemra/GraphEltIterator.h>
 #include <vemra/IteratorValue.h>
 #include <vemra/Log.h>
+#include <vemra/TypeInterface.h>
 
 namespace vmr {
 
@@ -317,9 +321,48 @@ template <class E>
 typename PropertyInterface::RecordWalk
 VMR_ABSTRACT_PROPERTY::writeValueRecords(ValueRecordSink &sink, unsigned int idLimit) const {
   typedef typename PropertyInterface::RecordWalk Walk;
-  const MutableContainer<ValueOf<E>> &values = valuesOf(E());
-  if (!sink.begin(values.countNonDefaultBelow(idLimit)))
+  if (!sink.begin(valuesOf(E()).countNonDefaultBelow(idLimit)))
     return Walk::Stopped;
+  bool walked;
+  if constexpr (HasMemoryImageWrite<TypeOf<E>>::value)
+    walked = writeFixedSizeRecords<E>(sink, idLimit);
+  else
+    walked = writeStreamedRecords<E>(sink, idLimit);
+  return walked ? Walk::Done : Walk::Stopped;
+}
+
+// Every record has the same size, so a block is a plain array of them, each
+// value put in place by the type class.
+template <class NodeT, class EdgeT, class BaseT>
+template <class E>
+bool VMR_ABSTRACT_PROPERTY::writeFixedSizeRecords(ValueRecordSink &sink,
+                                                  unsigned int idLimit) const {
+  const std::size_t recordSize = 4 + TypeOf<E>::valueSize();
+  const unsigned int perBlock =
+      std::max(1u, std::min(RECORDS_PER_BLOCK, unsigned(RECORD_BLOCK_BYTES / recordSize)));
+  std::vector<char> block(perBlock * recordSize);
+  char *at = block.data();
+  unsigned int inBlock = 0;
+  const auto handOn = [&] {
+    const bool taken = sink.take(block.data(), inBlock * recordSize, inBlock);
+    at = block.data();
+    inBlock = 0;
+    return taken;
+  };
+  const bool walked =
+      valuesOf(E()).forEachNonDefault(idLimit, [&](unsigned int id, const auto &value) {
+        writeRaw(at, std::uint32_t(id));
+        TypeOf<E>::writeb(at + 4, value);
+        at += recordSize;
+        return ++inBlock < perBlock || handOn();
+      });
+  return walked && (inBlock == 0 || handOn());
+}
+
+template <class NodeT, class EdgeT, class BaseT>
+template <class E>
+bool VMR_ABSTRACT_PROPERTY::writeStreamedRecords(ValueRecordSink &sink,
+                                                 unsigned int idLimit) const {
   ValueRecordBuffer block;
   std::ostream os(&block);
   unsigned int inBlock = 0;
@@ -329,12 +372,13 @@ VMR_ABSTRACT_PROPERTY::writeValueRecords(ValueRecordSink &sink, unsigned int idL
     inBlock = 0;
     return taken;
   };
-  const bool walked = values.forEachNonDefault(idLimit, [&](unsigned int id, const auto &value) {
-    block.putU32(id);
-    TypeOf<E>::writeb(os, value);
-    return (++inBlock < RECORDS_PER_BLOCK && block.size() < RECORD_BLOCK_BYTES) || handOn();
-  });
-  return walked && (inBlock == 0 || handOn()) ? Walk::Done : Walk::Stopped;
+  const bool walked =
+      valuesOf(E()).forEachNonDefault(idLimit, [&](unsigned int id, const auto &value) {
+        block.putU32(id);
+        TypeOf<E>::writeb(os, value);
+        return (++inBlock < RECORDS_PER_BLOCK && block.size() < RECORD_BLOCK_BYTES) || handOn();
+      });
+  return walked && (inBlock == 0 || handOn());
 }
 
 template <class NodeT, class EdgeT, class BaseT>
