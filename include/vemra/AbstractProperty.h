@@ -220,7 +220,7 @@ private:
   /// The walk's two ways: values with a memory image are put straight into
   /// a block of records; the others go through a stream over one.
   template <class E>
-  bool writeFixedSizeRecords(ValueRecordSink &sink, unsigned int idLimit) const;
+  bool writeImageRecords(ValueRecordSink &sink, unsigned int idLimit) const;
   template <class E>
   bool writeStreamedRecords(ValueRecordSink &sink, unsigned int idLimit) const;
   static const unsigned int RECORDS_PER_BLOCK = 4096;

@@ -1,6 +1,7 @@
 #ifndef VEMRA_SERIALIZABLETYPE_H
 #define VEMRA_SERIALIZABLETYPE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -61,6 +62,8 @@ struct SerializableVectorType : public TypeInterface<std::vector<T>> {
   static std::string toString(const RealType &v);
   static bool readb(std::istream &is, RealType &v);
   static void writeb(std::ostream &os, const RealType &v);
+  static std::size_t binarySize(const RealType &v) { return 4 + v.size() * sizeof(T); }
+  static void writeb(char *at, const RealType &v);
 };
 
 } // namespace vmr

@@ -41,10 +41,11 @@ struct TypeInterface {
   /// Binary form on a stream; readb fails when the stream fails during it.
   static void writeb(std::ostream &os, const RealType &v);
   static bool readb(std::istream &is, RealType &v);
-  /// Type classes of fixed-size values (valueSize() > 0) also put the binary
-  /// form straight into memory, valueSize() bytes at at, the same bytes the
-  /// stream form writes: a writer of millions of values then pays no stream
-  /// call a value. HasMemoryImageWrite tells whether a type class does.
+  /// Type classes may also put the binary form straight into memory, the
+  /// same bytes that the stream form writes, binarySize(v) of them at at: a
+  /// writer of millions of values then pays no stream call a value.
+  /// HasMemoryImageWrite tells whether a type class does.
+  ///   static std::size_t binarySize(const RealType &v);
   ///   static void writeb(char *at, const RealType &v);
   /// Text form as a string.
   static std::string toString(const RealType &v);
@@ -91,8 +92,10 @@ template <typename TypeClass, typename = void>
 struct HasMemoryImageWrite : std::false_type {};
 template <typename TypeClass>
 struct HasMemoryImageWrite<
-    TypeClass, decltype(TypeClass::writeb(std::declval<char *>(),
-                                          std::declval<const typename TypeClass::RealType &>()))>
+    TypeClass,
+    decltype(TypeClass::writeb(std::declval<char *>(),
+                               std::declval<const typename TypeClass::RealType &>()),
+             void(TypeClass::binarySize(std::declval<const typename TypeClass::RealType &>())))>
     : std::true_type {};
 
 /// std::streambuf keeps its get area protected. A pointer to member formed

@@ -325,36 +325,41 @@ VMR_ABSTRACT_PROPERTY::writeValueRecords(ValueRecordSink &sink, unsigned int idL
     return Walk::Stopped;
   bool walked;
   if constexpr (HasMemoryImageWrite<TypeOf<E>>::value)
-    walked = writeFixedSizeRecords<E>(sink, idLimit);
+    walked = writeImageRecords<E>(sink, idLimit);
   else
     walked = writeStreamedRecords<E>(sink, idLimit);
   return walked ? Walk::Done : Walk::Stopped;
 }
 
-// Every record has the same size, so a block is a plain array of them, each
-// value put in place by the type class.
+// Each record is put in place: the id, then the value by the type class.
+// A record larger than the room left moves on to the next block, which grows
+// for a value larger than a block.
 template <class NodeT, class EdgeT, class BaseT>
 template <class E>
-bool VMR_ABSTRACT_PROPERTY::writeFixedSizeRecords(ValueRecordSink &sink,
-                                                  unsigned int idLimit) const {
-  const std::size_t recordSize = 4 + TypeOf<E>::valueSize();
-  const unsigned int perBlock =
-      std::max(1u, std::min(RECORDS_PER_BLOCK, unsigned(RECORD_BLOCK_BYTES / recordSize)));
-  std::vector<char> block(perBlock * recordSize);
-  char *at = block.data();
+bool VMR_ABSTRACT_PROPERTY::writeImageRecords(ValueRecordSink &sink, unsigned int idLimit) const {
+  std::vector<char> block(RECORD_BLOCK_BYTES);
+  std::size_t used = 0;
   unsigned int inBlock = 0;
   const auto handOn = [&] {
-    const bool taken = sink.take(block.data(), inBlock * recordSize, inBlock);
-    at = block.data();
+    const bool taken = sink.take(block.data(), used, inBlock);
+    used = 0;
     inBlock = 0;
     return taken;
   };
   const bool walked =
       valuesOf(E()).forEachNonDefault(idLimit, [&](unsigned int id, const auto &value) {
+        const std::size_t size = 4 + TypeOf<E>::binarySize(value);
+        if (block.size() - used < size) {
+          if (inBlock > 0 && !handOn())
+            return false;
+          if (block.size() < size)
+            block.resize(size);
+        }
+        char *const at = block.data() + used;
         writeRaw(at, std::uint32_t(id));
         TypeOf<E>::writeb(at + 4, value);
-        at += recordSize;
-        return ++inBlock < perBlock || handOn();
+        used += size;
+        return (++inBlock < RECORDS_PER_BLOCK && used < RECORD_BLOCK_BYTES) || handOn();
       });
   return walked && (inBlock == 0 || handOn());
 }

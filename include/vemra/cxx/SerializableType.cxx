@@ -1,6 +1,7 @@
 // Bodies of SerializableType.h; included from there only.
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include <vemra/RealText.h>
@@ -127,6 +128,14 @@ void SerializableVectorType<T, openParen>::writeb(std::ostream &os, const RealTy
   if (!v.empty())
     os.write(reinterpret_cast<const char *>(v.data()),
              static_cast<std::streamsize>(v.size() * sizeof(T)));
+}
+
+template <typename T, int openParen>
+void SerializableVectorType<T, openParen>::writeb(char *at, const RealType &v) {
+  static_assert(std::is_trivially_copyable<T>::value, "only plain values have a memory image");
+  writeRaw(at, static_cast<std::uint32_t>(v.size()));
+  if (!v.empty())
+    std::memcpy(at + 4, v.data(), v.size() * sizeof(T));
 }
 
 } // namespace vmr
