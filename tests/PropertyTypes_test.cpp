@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -548,6 +549,53 @@ TEST(PropertyTypes, BooleanListRefusesHighBytes) {
     SCOPED_TRACE(high);
     expectBinaryRefused<BooleanVectorType>(bytes({1, 0, 0, 0, high}), {true});
     expectBinaryRefused<BooleanVectorType>(bytes({3, 0, 0, 0, 1, 0, high}), {});
+  }
+}
+
+// --- memory images ---
+
+/// Values for the type classes that put their binary form into memory.
+template <typename TypeClass> std::vector<typename TypeClass::RealType> imageSamples() {
+  return awkwardValues<TypeClass>();
+}
+template <> std::vector<bool> imageSamples<BooleanType>() { return {false, true}; }
+template <> std::vector<int> imageSamples<IntegerType>() { return {0, -1, INT_MAX, INT_MIN}; }
+template <> std::vector<Color> imageSamples<ColorType>() {
+  return {Color(0, 0, 0, 0), Color(255, 128, 1, 254)};
+}
+template <> std::vector<Graph *> imageSamples<GraphType>() { return {nullptr}; }
+template <> std::vector<std::string> imageSamples<StringType>() {
+  return {"", "a", std::string(70000, 'x'), std::string("\0\xff\"", 3)};
+}
+template <> std::vector<std::vector<int>> imageSamples<IntegerVectorType>() {
+  return {{}, {1, -2, INT_MAX}};
+}
+template <> std::vector<std::vector<Color>> imageSamples<ColorVectorType>() {
+  return {{}, {Color(1, 2, 3, 4), Color(250, 251, 252, 253)}};
+}
+
+template <typename TypeClass> class MemoryImage : public ::testing::Test {};
+typedef ::testing::Types<BooleanType, IntegerType, DoubleType, PointType, SizeType, ColorType,
+                         GraphType, StringType, IntegerVectorType, DoubleVectorType,
+                         CoordVectorType, ColorVectorType, LineType>
+    MemoryImageTypeClasses;
+TYPED_TEST_SUITE(MemoryImage, MemoryImageTypeClasses);
+
+// A writer that puts values into memory must write the very bytes of the
+// stream form, which is what a reader reads.
+TYPED_TEST(MemoryImage, IsTheStreamFormByteForByte) {
+  static_assert(HasMemoryImageWrite<TypeParam>::value, "the type class writes into memory");
+  for (const auto &value : imageSamples<TypeParam>()) {
+    std::ostringstream os;
+    TypeParam::writeb(os, value);
+    const std::size_t size = TypeParam::binarySize(value);
+    std::string image(size + 1, '?');
+    TypeParam::writeb(&image[0], value);
+    EXPECT_EQ(image.back(), '?') << "wrote beyond binarySize";
+    image.pop_back();
+    EXPECT_TRUE(image == os.str()) << TypeParam::toString(value).substr(0, 40);
+    if (TypeParam::valueSize() != 0)
+      EXPECT_EQ(size, TypeParam::valueSize());
   }
 }
 
