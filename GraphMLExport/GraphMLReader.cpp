@@ -29,21 +29,7 @@
 #include <vemra/GraphAbstract.h>
 #include <vemra/ProgressReporter.h>
 
-#include <vemra/BooleanProperty.h>
-#include <vemra/BooleanVectorProperty.h>
-#include <vemra/ColorProperty.h>
-#include <vemra/ColorVectorProperty.h>
-#include <vemra/CoordVectorProperty.h>
-#include <vemra/DoubleProperty.h>
-#include <vemra/DoubleVectorProperty.h>
-#include <vemra/GraphProperty.h>
-#include <vemra/IntegerProperty.h>
-#include <vemra/IntegerVectorProperty.h>
-#include <vemra/LayoutProperty.h>
-#include <vemra/SizeProperty.h>
-#include <vemra/SizeVectorProperty.h>
-#include <vemra/StringProperty.h>
-#include <vemra/StringVectorProperty.h>
+#include <vemra/PropertyClasses.h>
 
 #include "GraphMLNames.h"
 #include "GraphMLValues.h"
@@ -468,18 +454,12 @@ PropertyInterface *createLocal(Graph &graph, const std::string &name) {
 }
 
 template <typename... P>
-std::array<PropertyClass, sizeof...(P)> propertyClassTable() {
+std::array<PropertyClass, sizeof...(P)> propertyClassTable(vmr::PropertyClassList<P...>) {
   return {{{&P::propertyTypename, &createLocal<P>}...}};
 }
 
 const PropertyClass *propertyClassNamed(std::string_view typeName) {
-  static const std::array<PropertyClass, 15> table =
-      propertyClassTable<vmr::GraphProperty, vmr::DoubleProperty, vmr::LayoutProperty,
-                         vmr::SizeProperty, vmr::ColorProperty, vmr::IntegerProperty,
-                         vmr::BooleanProperty, vmr::StringProperty, vmr::SizeVectorProperty,
-                         vmr::ColorVectorProperty, vmr::CoordVectorProperty,
-                         vmr::DoubleVectorProperty, vmr::IntegerVectorProperty,
-                         vmr::BooleanVectorProperty, vmr::StringVectorProperty>();
+  static const auto table = propertyClassTable(vmr::PropertyClasses());
   for (const PropertyClass &c : table)
     if (*c.typeName == typeName)
       return &c;

@@ -23,21 +23,7 @@
 
 #include <vemra/RealText.h>
 
-#include <vemra/BooleanProperty.h>
-#include <vemra/BooleanVectorProperty.h>
-#include <vemra/ColorProperty.h>
-#include <vemra/ColorVectorProperty.h>
-#include <vemra/CoordVectorProperty.h>
-#include <vemra/DoubleProperty.h>
-#include <vemra/DoubleVectorProperty.h>
-#include <vemra/GraphProperty.h>
-#include <vemra/IntegerProperty.h>
-#include <vemra/IntegerVectorProperty.h>
-#include <vemra/LayoutProperty.h>
-#include <vemra/SizeProperty.h>
-#include <vemra/SizeVectorProperty.h>
-#include <vemra/StringProperty.h>
-#include <vemra/StringVectorProperty.h>
+#include <vemra/PropertyClasses.h>
 
 #include "GraphMLNames.h"
 #include "GraphMLValues.h"
@@ -409,7 +395,8 @@ std::unique_ptr<Column> columnIfOf(const PropertyInterface &p, const char *&grap
 /// The column of a property, and the GraphML type it is written as (null:
 /// strings in the type's text form).
 template <typename Side, typename... Property>
-std::unique_ptr<Column> columnOf(const PropertyInterface &p, const char *&graphmlType) {
+std::unique_ptr<Column> columnOf(const PropertyInterface &p, const char *&graphmlType,
+                                 vmr::PropertyClassList<Property...>) {
   std::unique_ptr<Column> made;
   graphmlType = nullptr;
   (void)((made == nullptr && (made = columnIfOf<Property, Side>(p, graphmlType)) != nullptr) || ...);
@@ -420,11 +407,7 @@ std::unique_ptr<Column> columnOf(const PropertyInterface &p, const char *&graphm
 
 template <typename Side>
 std::unique_ptr<Column> columnFor(const PropertyInterface &p, const char *&graphmlType) {
-  return columnOf<Side, vmr::BooleanProperty, vmr::IntegerProperty, vmr::DoubleProperty,
-                  vmr::StringProperty, vmr::ColorProperty, vmr::LayoutProperty, vmr::SizeProperty,
-                  vmr::GraphProperty, vmr::SizeVectorProperty, vmr::ColorVectorProperty,
-                  vmr::CoordVectorProperty, vmr::DoubleVectorProperty, vmr::IntegerVectorProperty,
-                  vmr::BooleanVectorProperty, vmr::StringVectorProperty>(p, graphmlType);
+  return columnOf<Side>(p, graphmlType, vmr::PropertyClasses());
 }
 
 // --- the document -------------------------------------------------------------------

@@ -31,21 +31,7 @@
 #include <vemra/SubGraph.h>
 #include <vemra/Vemra.h>
 
-#include <vemra/BooleanProperty.h>
-#include <vemra/BooleanVectorProperty.h>
-#include <vemra/ColorProperty.h>
-#include <vemra/ColorVectorProperty.h>
-#include <vemra/CoordVectorProperty.h>
-#include <vemra/DoubleProperty.h>
-#include <vemra/DoubleVectorProperty.h>
-#include <vemra/GraphProperty.h>
-#include <vemra/IntegerProperty.h>
-#include <vemra/IntegerVectorProperty.h>
-#include <vemra/LayoutProperty.h>
-#include <vemra/SizeProperty.h>
-#include <vemra/SizeVectorProperty.h>
-#include <vemra/StringProperty.h>
-#include <vemra/StringVectorProperty.h>
+#include <vemra/PropertyClasses.h>
 
 using vmr::edge;
 using vmr::Graph;
@@ -310,23 +296,14 @@ struct EdgeKind {
 };
 
 template <typename... P>
-std::array<const std::string *, sizeof...(P)> typeNameTable() {
-  return {{&P::propertyTypename...}};
+bool namesOneOf(const std::string &typeName, vmr::PropertyClassList<P...>) {
+  return ((typeName == P::propertyTypename) || ...);
 }
 
-/// Whether a file may name this type: the reader knows only these fifteen.
+/// Whether a file may name this type: the reader knows only the host's
+/// property classes.
 bool isFileTypeName(const std::string &typeName) {
-  static const std::array<const std::string *, 15> names =
-      typeNameTable<vmr::GraphProperty, vmr::DoubleProperty, vmr::LayoutProperty,
-                    vmr::SizeProperty, vmr::ColorProperty, vmr::IntegerProperty,
-                    vmr::BooleanProperty, vmr::StringProperty, vmr::SizeVectorProperty,
-                    vmr::ColorVectorProperty, vmr::CoordVectorProperty,
-                    vmr::DoubleVectorProperty, vmr::IntegerVectorProperty,
-                    vmr::BooleanVectorProperty, vmr::StringVectorProperty>();
-  for (const std::string *name : names)
-    if (*name == typeName)
-      return true;
-  return false;
+  return namesOneOf(typeName, vmr::PropertyClasses());
 }
 
 bool isPathProperty(const std::string &name) {

@@ -33,21 +33,7 @@
 #include <vemra/PropertyTypes.h>
 #include <vemra/Vemra.h>
 
-#include <vemra/BooleanProperty.h>
-#include <vemra/BooleanVectorProperty.h>
-#include <vemra/ColorProperty.h>
-#include <vemra/ColorVectorProperty.h>
-#include <vemra/CoordVectorProperty.h>
-#include <vemra/DoubleProperty.h>
-#include <vemra/DoubleVectorProperty.h>
-#include <vemra/GraphProperty.h>
-#include <vemra/IntegerProperty.h>
-#include <vemra/IntegerVectorProperty.h>
-#include <vemra/LayoutProperty.h>
-#include <vemra/SizeProperty.h>
-#include <vemra/SizeVectorProperty.h>
-#include <vemra/StringProperty.h>
-#include <vemra/StringVectorProperty.h>
+#include <vemra/PropertyClasses.h>
 
 using vmr::edge;
 using vmr::Graph;
@@ -255,20 +241,14 @@ PropertyInterface *localPropertyOf(Graph &graph, const std::string &name) {
 }
 
 template <typename... P>
-std::array<PropertyClass, sizeof...(P)> propertyClassTable() {
+std::array<PropertyClass, sizeof...(P)> propertyClassTable(vmr::PropertyClassList<P...>) {
   return {{{&P::propertyTypename, &localPropertyOf<P>,
             std::is_same<P, StringProperty>::value}...}};
 }
 
 /// The classes in the order in which a type name is compared with theirs.
-const std::array<PropertyClass, 15> &propertyClasses() {
-  static const std::array<PropertyClass, 15> table =
-      propertyClassTable<vmr::GraphProperty, vmr::DoubleProperty, vmr::LayoutProperty,
-                         vmr::SizeProperty, vmr::ColorProperty, vmr::IntegerProperty,
-                         vmr::BooleanProperty, vmr::StringProperty, vmr::SizeVectorProperty,
-                         vmr::ColorVectorProperty, vmr::CoordVectorProperty,
-                         vmr::DoubleVectorProperty, vmr::IntegerVectorProperty,
-                         vmr::BooleanVectorProperty, vmr::StringVectorProperty>();
+const auto &propertyClasses() {
+  static const auto table = propertyClassTable(vmr::PropertyClasses());
   return table;
 }
 

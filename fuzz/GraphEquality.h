@@ -27,21 +27,7 @@
 #include <vemra/PropertyInterface.h>
 #include <vemra/Vector.h>
 
-#include <vemra/BooleanProperty.h>
-#include <vemra/BooleanVectorProperty.h>
-#include <vemra/ColorProperty.h>
-#include <vemra/ColorVectorProperty.h>
-#include <vemra/CoordVectorProperty.h>
-#include <vemra/DoubleProperty.h>
-#include <vemra/DoubleVectorProperty.h>
-#include <vemra/GraphProperty.h>
-#include <vemra/IntegerProperty.h>
-#include <vemra/IntegerVectorProperty.h>
-#include <vemra/LayoutProperty.h>
-#include <vemra/SizeProperty.h>
-#include <vemra/SizeVectorProperty.h>
-#include <vemra/StringProperty.h>
-#include <vemra/StringVectorProperty.h>
+#include <vemra/PropertyClasses.h>
 
 namespace vmrbcompare {
 
@@ -192,7 +178,8 @@ bool differenceAs(const vmr::PropertyInterface &a, const vmr::PropertyInterface 
 
 template <typename... P>
 std::string propertyDifferenceOf(const vmr::PropertyInterface &a, const vmr::PropertyInterface &b,
-                                 unsigned int nodeCount, unsigned int edgeCount) {
+                                 unsigned int nodeCount, unsigned int edgeCount,
+                                 vmr::PropertyClassList<P...>) {
   std::string difference = "class unknown";
   (differenceAs<P>(a, b, nodeCount, edgeCount, difference) || ...);
   return difference;
@@ -203,13 +190,7 @@ inline std::string propertyDifference(const vmr::PropertyInterface &a,
                                       unsigned int edgeCount) {
   if (a.getTypename() != b.getTypename())
     return "type " + a.getTypename() + " / " + b.getTypename();
-  return propertyDifferenceOf<vmr::GraphProperty, vmr::DoubleProperty, vmr::LayoutProperty,
-                              vmr::SizeProperty, vmr::ColorProperty, vmr::IntegerProperty,
-                              vmr::BooleanProperty, vmr::StringProperty, vmr::SizeVectorProperty,
-                              vmr::ColorVectorProperty, vmr::CoordVectorProperty,
-                              vmr::DoubleVectorProperty, vmr::IntegerVectorProperty,
-                              vmr::BooleanVectorProperty, vmr::StringVectorProperty>(
-      a, b, nodeCount, edgeCount);
+  return propertyDifferenceOf(a, b, nodeCount, edgeCount, vmr::PropertyClasses());
 }
 
 // --- graphs ---

@@ -17,27 +17,13 @@
 #include <string>
 #include <vector>
 
-#include <vemra/BooleanProperty.h>
-#include <vemra/BooleanVectorProperty.h>
+#include <vemra/PropertyClasses.h>
 #include <vemra/Color.h>
-#include <vemra/ColorProperty.h>
-#include <vemra/ColorVectorProperty.h>
-#include <vemra/CoordVectorProperty.h>
 #include <vemra/DataSet.h>
-#include <vemra/DoubleProperty.h>
-#include <vemra/DoubleVectorProperty.h>
 #include <vemra/Graph.h>
-#include <vemra/GraphProperty.h>
-#include <vemra/IntegerProperty.h>
-#include <vemra/IntegerVectorProperty.h>
 #include <vemra/Iterator.h>
-#include <vemra/LayoutProperty.h>
 #include <vemra/PropertyInterface.h>
 #include <vemra/PropertyTypes.h>
-#include <vemra/SizeProperty.h>
-#include <vemra/SizeVectorProperty.h>
-#include <vemra/StringProperty.h>
-#include <vemra/StringVectorProperty.h>
 #include <vemra/Vector.h>
 
 namespace vmrbfuzz {
@@ -226,41 +212,29 @@ bool sideAgrees(const Property &property) {
   return enumerated == Side::nonDefaultCount(property);
 }
 
-/// Both sides of a property of class Property, whose node and edge values
-/// are those of the type classes NodeType and EdgeType. A property of
-/// another class is not this check's to judge.
-template <typename Property, typename NodeType, typename EdgeType>
+/// Both sides of a property of class Property, by the type classes of its
+/// values. A property of another class is not this check's to judge.
+template <typename Property>
 bool propertyOfClassAgrees(const vmr::PropertyInterface &generic, bool &judged) {
   const Property *property = dynamic_cast<const Property *>(&generic);
   if (property == nullptr)
     return true;
   judged = true;
-  return sideAgrees<NodeSide, NodeType>(*property) && sideAgrees<EdgeSide, EdgeType>(*property);
+  return sideAgrees<NodeSide, typename Property::NodeTypeClass>(*property) &&
+         sideAgrees<EdgeSide, typename Property::EdgeTypeClass>(*property);
 }
 
-/// Every property of the fifteen classes agrees with itself; one of a class
-/// this list does not know is a fault as well.
+template <typename... P>
+bool propertyOfTheClassesAgrees(const vmr::PropertyInterface &p, bool &judged,
+                                vmr::PropertyClassList<P...>) {
+  return (propertyOfClassAgrees<P>(p, judged) && ...);
+}
+
+/// Every property of the host's classes agrees with itself; one of a class
+/// the host does not know is a fault as well.
 inline bool propertyAgrees(const vmr::PropertyInterface &p) {
-  using namespace vmr;
   bool judged = false;
-  const bool agrees =
-      propertyOfClassAgrees<GraphProperty, GraphType, EdgeSetType>(p, judged) &&
-      propertyOfClassAgrees<DoubleProperty, DoubleType, DoubleType>(p, judged) &&
-      propertyOfClassAgrees<LayoutProperty, PointType, LineType>(p, judged) &&
-      propertyOfClassAgrees<SizeProperty, SizeType, SizeType>(p, judged) &&
-      propertyOfClassAgrees<ColorProperty, ColorType, ColorType>(p, judged) &&
-      propertyOfClassAgrees<IntegerProperty, IntegerType, IntegerType>(p, judged) &&
-      propertyOfClassAgrees<BooleanProperty, BooleanType, BooleanType>(p, judged) &&
-      propertyOfClassAgrees<StringProperty, StringType, StringType>(p, judged) &&
-      propertyOfClassAgrees<SizeVectorProperty, CoordVectorType, CoordVectorType>(p, judged) &&
-      propertyOfClassAgrees<ColorVectorProperty, ColorVectorType, ColorVectorType>(p, judged) &&
-      propertyOfClassAgrees<CoordVectorProperty, CoordVectorType, CoordVectorType>(p, judged) &&
-      propertyOfClassAgrees<DoubleVectorProperty, DoubleVectorType, DoubleVectorType>(p, judged) &&
-      propertyOfClassAgrees<IntegerVectorProperty, IntegerVectorType, IntegerVectorType>(p,
-                                                                                        judged) &&
-      propertyOfClassAgrees<BooleanVectorProperty, BooleanVectorType, BooleanVectorType>(p,
-                                                                                        judged) &&
-      propertyOfClassAgrees<StringVectorProperty, StringVectorType, StringVectorType>(p, judged);
+  const bool agrees = propertyOfTheClassesAgrees(p, judged, vmr::PropertyClasses());
   return agrees && judged;
 }
 

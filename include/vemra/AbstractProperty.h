@@ -35,6 +35,9 @@ namespace vmr {
 template <class NodeT, class EdgeT, class BaseT = PropertyInterface>
 class AbstractProperty : public BaseT {
 public:
+  /// The type classes of the node and edge values.
+  typedef NodeT NodeTypeClass;
+  typedef EdgeT EdgeTypeClass;
   typedef typename NodeT::RealType NodeValue;
   typedef typename EdgeT::RealType EdgeValue;
   typedef typename StoredType<NodeValue>::ReturnedConstValue NodeReturn;

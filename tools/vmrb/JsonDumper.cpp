@@ -11,26 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <vemra/BooleanProperty.h>
-#include <vemra/BooleanVectorProperty.h>
-#include <vemra/ColorProperty.h>
-#include <vemra/ColorVectorProperty.h>
-#include <vemra/CoordVectorProperty.h>
+#include <vemra/PropertyClasses.h>
 #include <vemra/DataSet.h>
-#include <vemra/DoubleProperty.h>
-#include <vemra/DoubleVectorProperty.h>
 #include <vemra/Graph.h>
-#include <vemra/GraphProperty.h>
 #include "GraphTree.h"
-#include <vemra/IntegerProperty.h>
-#include <vemra/IntegerVectorProperty.h>
-#include <vemra/LayoutProperty.h>
 #include <vemra/PropertyInterface.h>
 #include <vemra/RealText.h>
-#include <vemra/SizeProperty.h>
-#include <vemra/SizeVectorProperty.h>
-#include <vemra/StringProperty.h>
-#include <vemra/StringVectorProperty.h>
 
 namespace vmr {
 
@@ -332,7 +318,8 @@ bool appendIfClass(JsonText &out, const PropertyInterface &property) {
 }
 
 template <typename... Classes>
-bool appendTypedFields(JsonText &out, const PropertyInterface &property) {
+bool appendTypedFields(JsonText &out, const PropertyInterface &property,
+                       vmr::PropertyClassList<Classes...>) {
   return (appendIfClass<Classes>(out, property) || ...);
 }
 
@@ -347,11 +334,7 @@ void appendProperty(JsonText &out, const PropertyInterface &property, const Form
   // A class the tool does not know (from another plug-in) still has its
   // text form.
   if (form == Form::TEXT ||
-      !appendTypedFields<BooleanProperty, IntegerProperty, DoubleProperty, StringProperty,
-                         ColorProperty, LayoutProperty, SizeProperty, GraphProperty,
-                         BooleanVectorProperty, IntegerVectorProperty, DoubleVectorProperty,
-                         StringVectorProperty, ColorVectorProperty, CoordVectorProperty,
-                         SizeVectorProperty>(out, property))
+      !appendTypedFields(out, property, vmr::PropertyClasses()))
     appendValueFields(out, property, TextValues{property});
   out += '}';
 }
