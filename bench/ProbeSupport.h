@@ -2,7 +2,8 @@
 #define VMRB_BENCH_PROBESUPPORT_H
 
 // What the benchmark probes share: loading a plug-in folder as a host does,
-// the wall clock, and an exit that skips taking the graph down.
+// the wall clock, the process's memory figures, and an exit that skips
+// taking the graph down.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,33 @@ inline bool loadPlugins(const std::string &dir, const char *probeName) {
     if (dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
       std::fprintf(stderr, "%s: %s\n", probeName, dlerror());
   return true;
+}
+
+/// A "VmRSS:"-style line of /proc/self/status, in bytes; -1 without one.
+inline long long statusBytes(const std::string &key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == key) {
+      long long kib = 0;
+      status >> kib;
+      return kib * 1024;
+    }
+  return -1;
+}
+
+/// Starts the kernel's high-water mark again from the present resident set.
+inline bool resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
+}
+
+/// What follows the last dot of path, or nothing.
+inline std::string extensionOf(const std::string &path) {
+  const std::string::size_type dot = path.rfind('.');
+  return dot == std::string::npos ? "" : path.substr(dot + 1);
 }
 
 inline double secondsSince(std::chrono::steady_clock::time_point start) {

@@ -37,34 +37,8 @@
 
 namespace {
 
-/// A "VmRSS:"-style line of /proc/self/status, in bytes.
-long long statusBytes(const std::string &key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == key) {
-      long long kib = 0;
-      status >> kib;
-      return kib * 1024;
-    }
-  return -1;
-}
-
-/// Starts the kernel's high-water mark again from the present resident set.
-bool resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return bool(clear);
-}
-
-std::string extensionOf(const std::string &path) {
-  const std::string::size_type dot = path.rfind('.');
-  return dot == std::string::npos ? "" : path.substr(dot + 1);
-}
-
 bool importInto(vmr::Graph *graph, const std::string &path) {
-  const std::string name = vmr::PluginLister::importPluginForExtension(extensionOf(path));
+  const std::string name = vmr::PluginLister::importPluginForExtension(probe::extensionOf(path));
   vmr::DataSet run;
   run.set("file::filename", path);
   vmr::SilentProgressReporter progress;
@@ -87,18 +61,18 @@ int runExport(const std::string &pluginDir, const std::string &in, const std::st
     return 1;
   }
   const std::string exporterName =
-      vmr::PluginLister::exportPluginForExtension(extensionOf(out));
+      vmr::PluginLister::exportPluginForExtension(probe::extensionOf(out));
   if (exporterName.empty()) {
-    std::fprintf(stderr, "export_probe: no plug-in writes .%s files\n", extensionOf(out).c_str());
+    std::fprintf(stderr, "export_probe: no plug-in writes .%s files\n", probe::extensionOf(out).c_str());
     return 1;
   }
   malloc_trim(0);
-  const long long before = statusBytes("VmRSS:");
+  const long long before = probe::statusBytes("VmRSS:");
   vmr::Graph *graph = vmr::newGraph();
   if (!importInto(graph, in))
     probe::finish(1);
   malloc_trim(0);
-  const long long withGraph = statusBytes("VmRSS:");
+  const long long withGraph = probe::statusBytes("VmRSS:");
 
   vmr::DataSet run;
   vmr::SilentProgressReporter progress;
@@ -114,13 +88,13 @@ int runExport(const std::string &pluginDir, const std::string &in, const std::st
     std::perror(out.c_str());
     probe::finish(1);
   }
-  const bool peakReset = resetPeak();
-  const long long exportBase = statusBytes("VmRSS:");
+  const bool peakReset = probe::resetPeak();
+  const long long exportBase = probe::statusBytes("VmRSS:");
   const auto start = std::chrono::steady_clock::now();
   const bool written = exporter->exportGraph(file);
   file.close();
   const double seconds = probe::secondsSince(start);
-  const long long peak = statusBytes("VmHWM:");
+  const long long peak = probe::statusBytes("VmHWM:");
   if (!written || !file) {
     std::string reason = written ? "closing the file failed" : "";
     run.get("export::error::reason", reason);

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,34 +12,22 @@
 
 #include <vemra/Graph.h>
 
+#include "ProbeSupport.h"
+
 namespace {
 
 const unsigned int NODES = 1000000;
 const unsigned int EDGES = 10000000;
 const unsigned int BLOCK = 1000;
 
-/// A "VmRSS:"-style line of /proc/self/status, in bytes.
-long statusBytes(const std::string &key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == key) {
-      long kib = 0;
-      status >> kib;
-      return kib * 1024;
-    }
-  }
-  return -1;
-}
-
 struct Memory {
-  long current;
-  long peak;
+  long long current;
+  long long peak;
 };
 
-Memory memoryNow() { return Memory{statusBytes("VmRSS:"), statusBytes("VmHWM:")}; }
+Memory memoryNow() { return Memory{probe::statusBytes("VmRSS:"), probe::statusBytes("VmHWM:")}; }
 
-double mib(long bytes) { return bytes / (1024.0 * 1024.0); }
+double mib(long long bytes) { return bytes / (1024.0 * 1024.0); }
 
 void print(const char *when, const Memory &m) {
   std::printf("%-26s current RSS %9.1f MiB   peak RSS %9.1f MiB\n", when, mib(m.current),

@@ -46,18 +46,6 @@
 
 namespace {
 
-long long statusBytes(const std::string &key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == key) {
-      long long kib = 0;
-      status >> kib;
-      return kib * 1024;
-    }
-  return -1;
-}
-
 /// The processor time of the process so far, every thread: on a busy
 /// machine a steadier figure than the wall clock.
 double cpuSeconds() {
@@ -101,8 +89,8 @@ vmr::Graph *imported(const std::string &path, const std::string &extension, doub
 void printMemory(long long before, const vmr::Graph &graph) {
   malloc_trim(0);
   std::printf("rss_before=%lld\n", before);
-  std::printf("rss_after=%lld\n", statusBytes("VmRSS:"));
-  std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
+  std::printf("rss_after=%lld\n", probe::statusBytes("VmRSS:"));
+  std::printf("rss_peak=%lld\n", probe::statusBytes("VmHWM:"));
   std::printf("nodes=%u\n", graph.numberOfNodes());
   std::printf("edges=%u\n", graph.numberOfEdges());
 }
@@ -111,7 +99,7 @@ int runImport(const std::string &pluginDir, const std::string &path) {
   if (!probe::loadPlugins(pluginDir, "graphml_probe"))
     return 1;
   malloc_trim(0);
-  const long long before = statusBytes("VmRSS:");
+  const long long before = probe::statusBytes("VmRSS:");
   double seconds = 0;
   vmr::Graph *graph = imported(path, "graphml", seconds);
   if (graph == nullptr)
@@ -130,7 +118,7 @@ int runExport(const std::string &pluginDir, const std::string &path, const std::
   if (graph == nullptr)
     probe::finish(1);
   malloc_trim(0);
-  const long long before = statusBytes("VmRSS:");
+  const long long before = probe::statusBytes("VmRSS:");
   vmr::DataSet run;
   vmr::SilentProgressReporter progress;
   vmr::AlgorithmContext context(graph, &run, &progress);
@@ -155,7 +143,7 @@ int runExport(const std::string &pluginDir, const std::string &path, const std::
   std::printf("cpu=%.6f\n", cpu);
   std::printf("bytes=%lld\n", static_cast<long long>(file.tellp()));
   std::printf("rss_before=%lld\n", before);
-  std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
+  std::printf("rss_peak=%lld\n", probe::statusBytes("VmHWM:"));
   probe::finish(0);
 }
 
@@ -188,7 +176,7 @@ int runExpat(const std::string &path) {
   std::printf("seconds=%.6f\n", seconds);
   std::printf("cpu=%.6f\n", cpu);
   std::printf("bytes=%lld\n", total);
-  std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
+  std::printf("rss_peak=%lld\n", probe::statusBytes("VmHWM:"));
   return 0;
 }
 

@@ -44,19 +44,6 @@
 
 namespace {
 
-/// A "VmRSS:"-style line of /proc/self/status, in bytes.
-long long statusBytes(const std::string &key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == key) {
-      long long kib = 0;
-      status >> kib;
-      return kib * 1024;
-    }
-  return -1;
-}
-
 int runImport(const std::string &pluginDir, const std::string &path) {
   if (!probe::loadPlugins(pluginDir, "import_probe")) {
     std::fprintf(stderr, "import_probe: cannot read the plug-in folder %s\n", pluginDir.c_str());
@@ -68,7 +55,7 @@ int runImport(const std::string &pluginDir, const std::string &path) {
     return 1;
   }
   malloc_trim(0);
-  const long long before = statusBytes("VmRSS:");
+  const long long before = probe::statusBytes("VmRSS:");
 
   vmr::Graph *graph = vmr::newGraph();
   vmr::DataSet run;
@@ -92,11 +79,11 @@ int runImport(const std::string &pluginDir, const std::string &path) {
     probe::finish(1);
   }
   malloc_trim(0);
-  const long long after = statusBytes("VmRSS:");
+  const long long after = probe::statusBytes("VmRSS:");
   std::printf("seconds=%.6f\n", seconds);
   std::printf("rss_before=%lld\n", before);
   std::printf("rss_after=%lld\n", after);
-  std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
+  std::printf("rss_peak=%lld\n", probe::statusBytes("VmHWM:"));
   std::printf("nodes=%u\n", graph->numberOfNodes());
   std::printf("edges=%u\n", graph->numberOfEdges());
   probe::finish(0);
@@ -150,7 +137,7 @@ int runRead(const std::string &path, bool whole) {
   std::printf("seconds=%.6f\n", seconds);
   std::printf("bytes=%zu\n", total);
   std::printf("check=%u\n", sum);
-  std::printf("rss_peak=%lld\n", statusBytes("VmHWM:"));
+  std::printf("rss_peak=%lld\n", probe::statusBytes("VmHWM:"));
   return 0;
 }
 

@@ -35,6 +35,8 @@
 #include <vemra/BooleanVectorProperty.h>
 #include <vemra/ProgressReporter.h>
 
+#include "IdListIterator.h"
+
 using vmr::edge;
 using vmr::Graph;
 using vmr::node;
@@ -201,27 +203,6 @@ TEST(GraphMLExport, IdsThatAreNotUniqueGiveWayToCanonicalOnes) {
   ids->setAllNodeValue("same");
   const std::string text = exported(*graph);
   EXPECT_NE(text.find("<edge source=\"n0\" target=\"n1\">"), std::string::npos);
-}
-
-template <typename T>
-class ListIterator : public vmr::Iterator<T> {
-public:
-  explicit ListIterator(std::vector<unsigned int> ids) : ids(std::move(ids)) {}
-  T next() override { return T(ids[at++]); }
-  bool hasNext() override { return at < ids.size(); }
-
-private:
-  std::vector<unsigned int> ids;
-  std::size_t at = 0;
-};
-
-void addNodes(Graph *g, std::vector<unsigned int> ids) {
-  ListIterator<node> it(std::move(ids));
-  g->addNodesFrom(&it);
-}
-void addEdges(Graph *g, std::vector<unsigned int> ids) {
-  ListIterator<edge> it(std::move(ids));
-  g->addEdgesFrom(&it);
 }
 
 // Every property class, local to the root and to subgraphs, every data-set

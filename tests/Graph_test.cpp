@@ -13,6 +13,8 @@
 #include <vemra/SubGraph.h>
 #include "StubProperty.h"
 
+#include "IdListIterator.h"
+
 using namespace vmr;
 
 namespace {
@@ -60,29 +62,6 @@ std::vector<unsigned int> drain(Iterator<T> *it) {
 
 std::vector<unsigned int> nodesOf(const Graph *g) { return drain(g->nodeIterator()); }
 std::vector<unsigned int> edgesOf(const Graph *g) { return drain(g->edgeIterator()); }
-
-/// Yields a fixed list of ids, as an importer's range iterator would.
-template <typename T>
-class ListIterator : public Iterator<T> {
-public:
-  explicit ListIterator(std::vector<unsigned int> ids) : ids(std::move(ids)) {}
-  T next() override { return T(ids[position++]); }
-  bool hasNext() override { return position < ids.size(); }
-
-private:
-  std::vector<unsigned int> ids;
-  std::size_t position = 0;
-};
-
-void addNodes(Graph *g, std::vector<unsigned int> ids) {
-  ListIterator<node> it(std::move(ids));
-  g->addNodesFrom(&it);
-}
-
-void addEdges(Graph *g, std::vector<unsigned int> ids) {
-  ListIterator<edge> it(std::move(ids));
-  g->addEdgesFrom(&it);
-}
 
 GraphAbstract *sub(Graph *g, unsigned int id) {
   return static_cast<GraphAbstract *>(static_cast<GraphAbstract *>(g)->addSubGraph(id));
