@@ -1,5 +1,8 @@
 #include "EncodeAheadBuffer.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -24,6 +27,12 @@ EncodeAheadBuffer::Outcome EncodeAheadBuffer::run(const std::function<bool()> &p
     startFilling(&blocks[0]);
     ahead = true;
     std::thread producer;
+    // The producer starts with every signal blocked, so that a signal meant
+    // to break off a write of the calling thread (Ctrl-C at a stalled pipe)
+    // reaches that thread.
+    sigset_t all, before;
+    sigfillset(&all);
+    const bool masked = pthread_sigmask(SIG_BLOCK, &all, &before) == 0;
     try {
       producer = std::thread([&] {
         produced = produce();
@@ -35,22 +44,10 @@ EncodeAheadBuffer::Outcome EncodeAheadBuffer::run(const std::function<bool()> &p
       spare.clear();
       blocks.resize(1);
     }
+    if (masked)
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (ahead) {
-      std::exception_ptr thrown;
-      try {
-        drain();
-      } catch (...) {
-        // The reporter threw: the producer is stopped before it goes on.
-        thrown = std::current_exception();
-        const std::lock_guard<std::mutex> held(lock);
-        stopped = true;
-        changed.notify_all();
-      }
-      if (thrown) {
-        // The producer may still hand on blocks; drain() took none since.
-        producer.join();
-        std::rethrow_exception(thrown);
-      }
+      drain();
       producer.join();
     }
   }
@@ -59,6 +56,8 @@ EncodeAheadBuffer::Outcome EncodeAheadBuffer::run(const std::function<bool()> &p
     produced = produce();
     handOnLast();
   }
+  if (reporterFailure)
+    std::rethrow_exception(reporterFailure);
   if (cancelled())
     return Outcome::Cancelled;
   if (!produced)
@@ -193,11 +192,24 @@ bool EncodeAheadBuffer::deliver(const Block &block) {
   }
   written += block.used;
   lastReported = block.records;
-  if (report && !report(block.records)) {
-    cancel.store(true, std::memory_order_release);
-    return false;
+  return reportGoesOn(block.records);
+}
+
+// What the reporter throws is kept for run() to throw again once the
+// producer has stopped, and stops the run as a no would.
+bool EncodeAheadBuffer::reportGoesOn(unsigned long long records) {
+  bool goOn = true;
+  if (report) {
+    try {
+      goOn = report(records);
+    } catch (...) {
+      reporterFailure = std::current_exception();
+      goOn = false;
+    }
   }
-  return true;
+  if (!goOn)
+    cancel.store(true, std::memory_order_release);
+  return goOn;
 }
 
 // Blocks are written in the order they were handed on. Once one fails, or
@@ -231,10 +243,9 @@ void EncodeAheadBuffer::drain() {
       continue;
     // A slow stretch of encoding: the reporter still hears, and may cancel.
     held.unlock();
-    const bool goOn = report(lastReported);
+    const bool goOn = reportGoesOn(lastReported);
     held.lock();
     if (!goOn) {
-      cancel.store(true, std::memory_order_release);
       stopped = true;
       changed.notify_all();
     }

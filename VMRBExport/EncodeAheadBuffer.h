@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -57,7 +58,8 @@ public:
 
   /// Runs produce as above, writes what it left in the last block and
   /// flushes the target. produce answers whether it succeeded; it must not
-  /// throw.
+  /// throw. What the reporter throws is thrown again from here, once
+  /// produce has returned; what the target throws is a failure of its own.
   Outcome run(const std::function<bool()> &produce, bool ahead);
 
   // For the producer, from inside produce:
@@ -107,6 +109,7 @@ private:
   /// Writes one block to the target and reports; false when the target
   /// refused it or the reporter cancelled.
   bool deliver(const Block &block);
+  bool reportGoesOn(unsigned long long records);
 
   std::ostream &target;
   Report report;
@@ -121,6 +124,7 @@ private:
   unsigned long long written = 0;
   unsigned long long lastReported = 0;
   bool streamFailed = false;
+  std::exception_ptr reporterFailure;
   std::atomic<bool> cancel{false};
 
   // Shared between the two threads, under lock.

@@ -118,21 +118,24 @@ TEST(EncodeAheadBuffer, ASlowProducerIsStillReportedAndCanBeCancelled) {
 
 TEST(EncodeAheadBuffer, AReporterThatThrowsReachesTheCallerAfterTheProducerStopped) {
   const Pieces pieces;
-  std::ostringstream target;
-  EncodeAheadBuffer buffer(target, [](unsigned long long) -> bool {
-    throw std::runtime_error("reporter");
-  });
-  std::ostream out(&buffer);
-  bool producerEnded = false;
-  EXPECT_THROW(buffer.run(
-                   [&] {
-                     pieces.writeTo(out, buffer);
-                     producerEnded = true;
-                     return true;
-                   },
-                   true),
-               std::runtime_error);
-  EXPECT_TRUE(producerEnded);
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "ahead" : "as they fill");
+    std::ostringstream target;
+    EncodeAheadBuffer buffer(target, [](unsigned long long) -> bool {
+      throw std::runtime_error("reporter");
+    });
+    std::ostream out(&buffer);
+    bool producerStopped = false;
+    EXPECT_THROW(buffer.run(
+                     [&] {
+                       producerStopped = !pieces.writeTo(out, buffer);
+                       return true;
+                     },
+                     ahead),
+                 std::runtime_error);
+    EXPECT_TRUE(producerStopped);
+    EXPECT_TRUE(buffer.cancelled());
+  }
 }
 
 } // namespace
