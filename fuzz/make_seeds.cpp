@@ -1,9 +1,9 @@
-// Writes the builder-made seeds of the three fuzz targets:
+// Writes the builder-made seeds of the fuzz targets:
 //
 //   make-seeds CORPUS_DIR [EXAMPLES_DIR]
 //
-// into CORPUS_DIR/import, CORPUS_DIR/dataset and CORPUS_DIR/value_text, each
-// named seed-<what>. With EXAMPLES_DIR its *.vmrb files are copied into the
+// into CORPUS_DIR/import, CORPUS_DIR/dataset, CORPUS_DIR/value_text and
+// CORPUS_DIR/roundtrip, each named seed-<what>. With EXAMPLES_DIR its *.vmrb files are copied into the
 // import corpus too. The output is deterministic, so a rerun only rewrites
 // the same bytes.
 
@@ -737,6 +737,35 @@ std::vector<std::pair<std::string, std::string>> valueTextSeeds() {
   return seeds;
 }
 
+// Small files of large graphs: their export counts enough records to be
+// encoded on a second thread, which the files the fuzzer finds seldom do.
+std::vector<std::pair<std::string, std::string>> roundTripSeeds() {
+  using namespace vmrbtest;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  {
+    VmrbBuilder b;
+    b.header(100000, 0).subGraphCount(1).subgraph(1, 0, {{0, 99999}}, {});
+    b.propertyCount(0).attributes(0, "").attributes(1, "");
+    seeds.emplace_back("encoded-ahead-one-range", b.data());
+  }
+  {
+    std::vector<IdPair> ends;
+    for (std::uint32_t i = 0; i < 50; ++i)
+      ends.push_back({i, (i * 7 + 3) % 200000});
+    VmrbBuilder b;
+    b.header(200000, 50).edges(ends).subGraphCount(2);
+    b.subgraph(1, 0, {{0, 59999}, {70000, 129999}, {150000, 199998}}, {{0, 49}});
+    b.subgraph(2, 1, {{10, 40009}, {80000, 99999}}, {});
+    b.propertyCount(1).propertyHead("w", 1, TYPE_DOUBLE).doubleValue(0.0).doubleValue(0.5);
+    b.valueCount(3).nodeRecord(10).doubleValue(1.5).nodeRecord(80000);
+    b.doubleValue(std::numeric_limits<double>::quiet_NaN()).nodeRecord(99999).doubleValue(-0.0);
+    b.valueCount(1).edgeRecord(7).doubleValue(2.0);
+    b.attributes(0, "").attributes(1, "(double \"x\" 0.25)").attributes(2, "");
+    seeds.emplace_back("encoded-ahead-nested", b.data());
+  }
+  return seeds;
+}
+
 bool writeAll(const fs::path &dir, const std::vector<std::pair<std::string, std::string>> &seeds) {
   fs::create_directories(dir);
   for (const auto &seed : seeds)
@@ -755,7 +784,8 @@ int main(int argc, char **argv) {
   const fs::path corpus = argv[1];
   bool ok = writeAll(corpus / "import", importSeeds()) &&
             writeAll(corpus / "dataset", dataSetSeeds()) &&
-            writeAll(corpus / "value_text", valueTextSeeds());
+            writeAll(corpus / "value_text", valueTextSeeds()) &&
+            writeAll(corpus / "roundtrip", roundTripSeeds());
   if (ok && argc == 3) {
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(argv[2], ec))
