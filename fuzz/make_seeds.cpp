@@ -737,28 +737,29 @@ std::vector<std::pair<std::string, std::string>> valueTextSeeds() {
   return seeds;
 }
 
-// Small files of large graphs: their export counts enough records to be
-// encoded on a second thread, which the files the fuzzer finds seldom do.
+// Small files of graphs large enough, within the round-trip target's node
+// cap, that their export counts the records to be encoded on a second
+// thread, which the files the fuzzer finds seldom do.
 std::vector<std::pair<std::string, std::string>> roundTripSeeds() {
   using namespace vmrbtest;
   std::vector<std::pair<std::string, std::string>> seeds;
   {
     VmrbBuilder b;
-    b.header(100000, 0).subGraphCount(1).subgraph(1, 0, {{0, 99999}}, {});
+    b.header(65536, 0).subGraphCount(1).subgraph(1, 0, {{0, 65535}}, {});
     b.propertyCount(0).attributes(0, "").attributes(1, "");
     seeds.emplace_back("encoded-ahead-one-range", b.data());
   }
   {
     std::vector<IdPair> ends;
     for (std::uint32_t i = 0; i < 50; ++i)
-      ends.push_back({i, (i * 7 + 3) % 200000});
+      ends.push_back({i, (i * 7 + 3) % 60000});
     VmrbBuilder b;
-    b.header(200000, 50).edges(ends).subGraphCount(2);
-    b.subgraph(1, 0, {{0, 59999}, {70000, 129999}, {150000, 199998}}, {{0, 49}});
-    b.subgraph(2, 1, {{10, 40009}, {80000, 99999}}, {});
+    b.header(60000, 50).edges(ends).subGraphCount(2);
+    b.subgraph(1, 0, {{0, 19999}, {25000, 44999}, {50000, 59998}}, {{0, 49}});
+    b.subgraph(2, 1, {{10, 15009}, {30000, 44999}}, {});
     b.propertyCount(1).propertyHead("w", 1, TYPE_DOUBLE).doubleValue(0.0).doubleValue(0.5);
-    b.valueCount(3).nodeRecord(10).doubleValue(1.5).nodeRecord(80000);
-    b.doubleValue(std::numeric_limits<double>::quiet_NaN()).nodeRecord(99999).doubleValue(-0.0);
+    b.valueCount(3).nodeRecord(10).doubleValue(1.5).nodeRecord(30000);
+    b.doubleValue(std::numeric_limits<double>::quiet_NaN()).nodeRecord(44999).doubleValue(-0.0);
     b.valueCount(1).edgeRecord(7).doubleValue(2.0);
     b.attributes(0, "").attributes(1, "(double \"x\" 0.25)").attributes(2, "");
     seeds.emplace_back("encoded-ahead-nested", b.data());
