@@ -35,8 +35,14 @@ EncodeAheadBuffer::Outcome EncodeAheadBuffer::run(const std::function<bool()> &p
     const bool masked = pthread_sigmask(SIG_BLOCK, &all, &before) == 0;
     try {
       producer = std::thread([&] {
-        produced = produce();
-        handOnLast();
+        // Nothing may leave the thread; a last block that cannot be queued
+        // fails the run.
+        try {
+          produced = produce();
+          handOnLast();
+        } catch (...) {
+          produced = false;
+        }
         close();
       });
     } catch (const std::system_error &) {

@@ -493,7 +493,8 @@ bool VmrbWriter::write() {
     reason = "cancelled";
     return false;
   case EncodeAheadBuffer::Outcome::ProducerFailed:
-    return false;
+    // Its reason is kept, unless the encoding thread failed outside it.
+    return failed ? false : fail("out of memory: writing the file");
   case EncodeAheadBuffer::Outcome::StreamFailed:
     break;
   }
