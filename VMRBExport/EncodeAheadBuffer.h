@@ -40,10 +40,10 @@ public:
   /// Blocks written as they fill are small, for a reporter that hears
   /// often; blocks written ahead are larger, so that the two threads meet
   /// seldom.
-  static const std::size_t BLOCK_BYTES = 64 * 1024;
-  static const std::size_t AHEAD_BLOCK_BYTES = 256 * 1024;
-  static const unsigned int BLOCKS = 8;
-  static const unsigned int REPORT_INTERVAL_MS = 50;
+  static constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+  static constexpr std::size_t AHEAD_BLOCK_BYTES = 256 * 1024;
+  static constexpr unsigned int BLOCKS = 8;
+  static constexpr unsigned int REPORT_INTERVAL_MS = 50;
 
   typedef std::function<bool(unsigned long long records)> Report;
 

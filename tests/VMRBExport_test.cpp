@@ -429,6 +429,7 @@ TEST(VMRBExportRoundTrip, AGraphEncodedAhead) {
   vmr::StringProperty *label = sub->getLocalProperty<vmr::StringProperty>("label");
   for (unsigned int i = 50000; i < 60000; ++i)
     label->setNodeValue(node(i), std::to_string(i));
+  label->setNodeValue(node(55555), std::string(100000, 'l')); // larger than a block of records
   expectRoundTrip(*root);
 }
 

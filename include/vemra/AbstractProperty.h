@@ -223,11 +223,12 @@ private:
   /// The walk's two ways: values with a memory image are put straight into
   /// a block of records; the others go through a stream over one.
   template <class E>
-  bool writeImageRecords(ValueRecordSink &sink, unsigned int idLimit) const;
+  bool writeImageRecords(ValueRecordSink &sink, unsigned int idLimit,
+                         unsigned int records) const;
   template <class E>
   bool writeStreamedRecords(ValueRecordSink &sink, unsigned int idLimit) const;
-  static const unsigned int RECORDS_PER_BLOCK = 4096;
-  static const std::size_t RECORD_BLOCK_BYTES = 64 * 1024;
+  static constexpr unsigned int RECORDS_PER_BLOCK = 4096;
+  static constexpr std::size_t RECORD_BLOCK_BYTES = 64 * 1024;
   template <class E>
   Iterator<E> *nonDefaultElements(const Graph *g) const;
   /// Gives each element the iterator yields (which is deleted) the source's

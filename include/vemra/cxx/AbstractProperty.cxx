@@ -321,23 +321,29 @@ template <class E>
 typename PropertyInterface::RecordWalk
 VMR_ABSTRACT_PROPERTY::writeValueRecords(ValueRecordSink &sink, unsigned int idLimit) const {
   typedef typename PropertyInterface::RecordWalk Walk;
-  if (!sink.begin(valuesOf(E()).countNonDefaultBelow(idLimit)))
+  const unsigned int records = valuesOf(E()).countNonDefaultBelow(idLimit);
+  if (!sink.begin(records))
     return Walk::Stopped;
   bool walked;
   if constexpr (HasMemoryImageWrite<TypeOf<E>>::value)
-    walked = writeImageRecords<E>(sink, idLimit);
+    walked = writeImageRecords<E>(sink, idLimit, records);
   else
     walked = writeStreamedRecords<E>(sink, idLimit);
   return walked ? Walk::Done : Walk::Stopped;
 }
 
 // Each record is put in place: the id, then the value by the type class.
-// A record larger than the room left moves on to the next block, which grows
-// for a value larger than a block.
+// The block starts as large as the records need, up to RECORD_BLOCK_BYTES,
+// so that the walks of many small properties cost little. A record larger
+// than the room left moves on to the next block, which grows for a value
+// larger than a block.
 template <class NodeT, class EdgeT, class BaseT>
 template <class E>
-bool VMR_ABSTRACT_PROPERTY::writeImageRecords(ValueRecordSink &sink, unsigned int idLimit) const {
-  std::vector<char> block(RECORD_BLOCK_BYTES);
+bool VMR_ABSTRACT_PROPERTY::writeImageRecords(ValueRecordSink &sink, unsigned int idLimit,
+                                              unsigned int records) const {
+  const std::size_t fixedSize = TypeOf<E>::valueSize();
+  const std::size_t expected = fixedSize != 0 ? records * (4 + fixedSize) : records * 16ull;
+  std::vector<char> block(std::min(expected, RECORD_BLOCK_BYTES));
   std::size_t used = 0;
   unsigned int inBlock = 0;
   const auto handOn = [&] {
@@ -349,6 +355,8 @@ bool VMR_ABSTRACT_PROPERTY::writeImageRecords(ValueRecordSink &sink, unsigned in
   const bool walked =
       valuesOf(E()).forEachNonDefault(idLimit, [&](unsigned int id, const auto &value) {
         const std::size_t size = 4 + TypeOf<E>::binarySize(value);
+        if (block.size() - used < size && block.size() < RECORD_BLOCK_BYTES)
+          block.resize(std::min(std::max(2 * block.size(), used + size), RECORD_BLOCK_BYTES));
         if (block.size() - used < size) {
           if (inBlock > 0 && !handOn())
             return false;
