@@ -96,7 +96,6 @@ EncodeAheadBuffer::Block *EncodeAheadBuffer::seal() {
   Block *block = filling;
   block->used = std::size_t(pptr() - pbase());
   block->records = recordsSoFar;
-  handedOn += block->used;
   filling = nullptr;
   setp(nullptr, nullptr);
   return block;
@@ -106,11 +105,12 @@ bool EncodeAheadBuffer::nextBlock() {
   if (refused || filling == nullptr)
     return false;
   Block *full = seal();
+  // With a second thread the block is queued; without, written here.
   Block *next = nullptr;
   if (ahead) {
     queue(full);
     next = spareBlock();
-  } else if (writeNow(*full)) {
+  } else if (deliver(*full)) {
     next = full;
   }
   if (next == nullptr) {
@@ -121,12 +121,15 @@ bool EncodeAheadBuffer::nextBlock() {
   return true;
 }
 
-bool EncodeAheadBuffer::handOnLast() {
+void EncodeAheadBuffer::handOnLast() {
   if (refused || filling == nullptr)
-    return false;
+    return;
   // Handed on even when empty, so that the reporter hears the last count.
   Block *last = seal();
-  return ahead ? queue(last) : writeNow(*last);
+  if (ahead)
+    queue(last);
+  else
+    deliver(*last);
 }
 
 EncodeAheadBuffer::int_type EncodeAheadBuffer::overflow(int_type c) {
@@ -153,12 +156,11 @@ std::streamsize EncodeAheadBuffer::xsputn(const char *s, std::streamsize n) {
   return done;
 }
 
-bool EncodeAheadBuffer::queue(Block *block) {
+void EncodeAheadBuffer::queue(Block *block) {
   const std::lock_guard<std::mutex> held(lock);
   ready.push_back(block);
   if (drainWaits)
     changed.notify_all();
-  return true;
 }
 
 // A spare block is taken even after the writing side stopped: which blocks
@@ -180,8 +182,6 @@ void EncodeAheadBuffer::close() {
 }
 
 // --- the writing side ---
-
-bool EncodeAheadBuffer::writeNow(Block &block) { return deliver(block); }
 
 bool EncodeAheadBuffer::deliver(const Block &block) {
   if (streamFailed || cancelled())

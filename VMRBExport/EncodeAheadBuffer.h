@@ -75,8 +75,6 @@ public:
   /// The bytes the target surely took: those before the block it refused,
   /// once the producer's writes have failed; before, a lower bound.
   unsigned long long taken() const;
-  /// The bytes given to the buffer so far.
-  unsigned long long offset() const { return handedOn + std::size_t(pptr() - pbase()); }
 
 protected:
   int_type overflow(int_type c) override;
@@ -92,16 +90,14 @@ private:
   /// Hands the block being filled on and gets the next one; false, with
   /// the put area empty, when no more blocks are taken.
   bool nextBlock();
-  /// Hands the block being filled on, if it holds anything.
-  bool handOnLast();
+  /// Hands the block being filled on, even when empty.
+  void handOnLast();
   void startFilling(Block *block);
   /// Ends the block being filled, keeping its size and record count.
   Block *seal();
 
-  // Without a second thread: each block written where it fills.
-  bool writeNow(Block &block);
-  // With one: blocks queued by the producer, written by drain().
-  bool queue(Block *block);
+  // With a second thread: blocks queued by the producer, written by drain().
+  void queue(Block *block);
   Block *spareBlock();
   void drain();
   void close();
@@ -115,7 +111,6 @@ private:
   Report report;
   std::vector<Block> blocks;
   Block *filling = nullptr;
-  unsigned long long handedOn = 0;
   unsigned long long recordsSoFar = 0;
   bool refused = false;       // the producer's writes fail from here on
   bool ahead = false;

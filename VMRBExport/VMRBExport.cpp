@@ -10,7 +10,6 @@
 #include "EncodeAheadBuffer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -25,6 +24,7 @@
 
 #include <vemra/DataSet.h>
 #include <vemra/Graph.h>
+#include <vemra/IdRuns.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/PropertyTypes.h>
 #include <vemra/RootGraph.h>
@@ -131,6 +131,13 @@ public:
 
   /// Calls visit(id) for each id, ascending, while it answers true; false
   /// when it did not.
+  /// Calls visit(first, last) for each maximal run of consecutive ids,
+  /// ascending, while it answers true; false when it did not.
+  template <typename Visit>
+  bool forEachRun(Visit visit) const {
+    return vmr::forEachIdRun([this](const auto &take) { return forEach(take); }, visit);
+  }
+
   template <typename Visit>
   bool forEach(Visit visit) const {
     switch (order) {
@@ -410,6 +417,11 @@ private:
 
   bool fail(const std::string &why);
   bool rejected(const std::string &why) { return fail("rejected: " + why); }
+  /// The stream stopped taking bytes while what was being written.
+  bool unwritable(const std::string &what) {
+    return fail("unwritable: the stream failed at byte " + std::to_string(buffer.taken()) +
+                " or later, while writing " + what);
+  }
 
   Graph *const graph;
   vmr::ProgressReporter *const progress;
@@ -438,8 +450,7 @@ bool VmrbWriter::stillWriting(const std::string &what) {
     return true;
   if (buffer.cancelled())
     return fail("cancelled");
-  return fail("unwritable: the stream failed at byte " + std::to_string(buffer.taken()) +
-              " or later, while writing " + what);
+  return unwritable(what);
 }
 
 bool VmrbWriter::writeBytes(const char *bytes, std::size_t count, const std::string &what) {
@@ -498,8 +509,7 @@ bool VmrbWriter::write() {
   case EncodeAheadBuffer::Outcome::StreamFailed:
     break;
   }
-  return fail("unwritable: the stream failed at byte " + std::to_string(buffer.taken()) +
-              " or later, while writing the last bytes");
+  return unwritable("the last bytes");
 }
 
 bool VmrbWriter::writeSections() {
@@ -722,22 +732,11 @@ bool VmrbWriter::writeMembers(const Graph &subGraph) {
   const AscendingIds<Element> ids([&] { return Kind::members(subGraph); }, Kind::count(*graph),
                                   [&](unsigned int id) { return Kind::holds(subGraph, id); },
                                   Kind::count(subGraph));
-  if (!ranges.begin(ids.runCount()))
-    return false;
-  bool open = false;
-  unsigned int first = 0, last = 0;
-  const bool written = ids.forEach([&](unsigned int id) {
-    if (open && id == last + 1) {
-      last = id;
-      return true;
-    }
-    if (open && !ranges.add(first, last))
-      return false;
-    open = true;
-    first = last = id;
-    return true;
-  });
-  return written && (!open || ranges.add(first, last)) && ranges.end(ids.count());
+  return ranges.begin(ids.runCount()) &&
+         ids.forEachRun([&](unsigned int first, unsigned int last) {
+           return ranges.add(first, last);
+         }) &&
+         ranges.end(ids.count());
 }
 
 bool VmrbWriter::writeProperties() {

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include <vemra/IdRuns.h>
 #include <vemra/RootGraph.h>
 
 namespace vmr {
@@ -132,20 +133,12 @@ bool SubGraph::forEachRun(const Membership *members,
                           const std::function<bool(unsigned int, unsigned int)> &visit) {
   if (members == nullptr)
     return true;
-  bool open = false;
-  unsigned int first = 0, last = 0;
-  const bool walked = members->forEachNonDefault(UINT_MAX, [&](unsigned int id, bool) {
-    if (open && id == last + 1) {
-      last = id;
-      return true;
-    }
-    if (open && !visit(first, last))
-      return false;
-    open = true;
-    first = last = id;
-    return true;
-  });
-  return walked && (!open || visit(first, last));
+  return forEachIdRun(
+      [members](const auto &take) {
+        return members->forEachNonDefault(UINT_MAX,
+                                          [&take](unsigned int id, bool) { return take(id); });
+      },
+      visit);
 }
 
 unsigned int SubGraph::numberOfNodes() const { return static_cast<unsigned int>(nodeOrder.size()); }

@@ -594,8 +594,9 @@ TYPED_TEST(MemoryImage, IsTheStreamFormByteForByte) {
     EXPECT_EQ(image.back(), '?') << "wrote beyond binarySize";
     image.pop_back();
     EXPECT_TRUE(image == os.str()) << TypeParam::toString(value).substr(0, 40);
-    if (TypeParam::valueSize() != 0)
+    if (TypeParam::valueSize() != 0) {
       EXPECT_EQ(size, TypeParam::valueSize());
+    }
   }
 }
 

@@ -38,7 +38,7 @@ struct BooleanType : public TypeInterface<bool> {
   static void write(std::ostream &os, const bool &v);
   static bool read(std::istream &is, bool &v);
   static void writeb(std::ostream &os, const bool &v);
-  static std::size_t binarySize(const bool &) { return 1; }
+  static std::size_t binarySize(const bool &) { return valueSize(); }
   static void writeb(char *at, const bool &v) { *at = v ? 1 : 0; }
   static bool readb(std::istream &is, bool &v);
   static std::string toString(const bool &v) { return writeToString<BooleanType>(v); }
@@ -51,7 +51,7 @@ struct IntegerType : public TypeInterface<int> {
   static void write(std::ostream &os, const int &v);
   static bool read(std::istream &is, int &v);
   static void writeb(std::ostream &os, const int &v) { writeRaw(os, v); }
-  static std::size_t binarySize(const int &) { return 4; }
+  static std::size_t binarySize(const int &) { return valueSize(); }
   static void writeb(char *at, const int &v) { writeRaw(at, v); }
   static bool readb(std::istream &is, int &v) { return readRaw(is, v); }
   static std::string toString(const int &v);
@@ -69,7 +69,7 @@ struct DoubleType : public TypeInterface<double> {
   /// be part of a number ("," ")" white space ...), which must all be used.
   static bool read(std::istream &is, double &v);
   static void writeb(std::ostream &os, const double &v) { writeRaw(os, v); }
-  static std::size_t binarySize(const double &) { return 8; }
+  static std::size_t binarySize(const double &) { return valueSize(); }
   static void writeb(char *at, const double &v) { writeRaw(at, v); }
   static bool readb(std::istream &is, double &v) { return readRaw(is, v); }
   static std::string toString(const double &v);
@@ -84,7 +84,7 @@ struct PointType : public TypeInterface<Coord> {
   static void write(std::ostream &os, const Coord &v) { os << v; }
   static bool read(std::istream &is, Coord &v);
   static void writeb(std::ostream &os, const Coord &v) { writeRaw(os, v); }
-  static std::size_t binarySize(const Coord &) { return 12; }
+  static std::size_t binarySize(const Coord &) { return valueSize(); }
   static void writeb(char *at, const Coord &v) { writeRaw(at, v); }
   static bool readb(std::istream &is, Coord &v) { return readRaw(is, v); }
   static std::string toString(const Coord &v) { return writeToString<PointType>(v); }
@@ -104,7 +104,7 @@ struct ColorType : public TypeInterface<Color> {
   static void write(std::ostream &os, const Color &v);
   static bool read(std::istream &is, Color &v);
   static void writeb(std::ostream &os, const Color &v) { writeRaw(os, v); }
-  static std::size_t binarySize(const Color &) { return 4; }
+  static std::size_t binarySize(const Color &) { return valueSize(); }
   static void writeb(char *at, const Color &v) { writeRaw(at, v); }
   static bool readb(std::istream &is, Color &v) { return readRaw(is, v); }
   static std::string toString(const Color &v);
@@ -177,7 +177,7 @@ struct GraphType : public TypeInterface<Graph *> {
   static unsigned int idOf(const Graph *g);
   static void write(std::ostream &os, Graph *const &v) { os << idOf(v); }
   static void writeb(std::ostream &os, Graph *const &v) { writeRaw(os, std::uint32_t(idOf(v))); }
-  static std::size_t binarySize(Graph *const &) { return 4; }
+  static std::size_t binarySize(Graph *const &) { return valueSize(); }
   static void writeb(char *at, Graph *const &v) { writeRaw(at, std::uint32_t(idOf(v))); }
   static std::string toString(Graph *const &v) { return std::to_string(idOf(v)); }
   /// The u32 id of a binary value.
