@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include <vemra/IdRuns.h>
+#include <vemra/detail/IdRuns.h>
 #include <vemra/RootGraph.h>
 
 namespace vmr {

@@ -1,4 +1,4 @@
-#include <vemra/SlabArena.h>
+#include <vemra/detail/SlabArena.h>
 
 #include <gtest/gtest.h>
 

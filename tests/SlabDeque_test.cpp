@@ -1,4 +1,4 @@
-#include <vemra/SlabDeque.h>
+#include <vemra/detail/SlabDeque.h>
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <vemra/Iterator.h>
 #include <vemra/MutableContainer.h>
 #include <vemra/PropertyInterface.h>
-#include <vemra/StoredType.h>
+#include <vemra/detail/StoredType.h>
 
 namespace vmr {
 

@@ -6,8 +6,8 @@
 
 #include <vemra/DataMem.h>
 #include <vemra/Iterator.h>
-#include <vemra/SlabDeque.h>
-#include <vemra/StoredType.h>
+#include <vemra/detail/SlabDeque.h>
+#include <vemra/detail/StoredType.h>
 
 namespace vmr {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include <vemra/IteratorValue.h>
-#include <vemra/SlabDeque.h>
-#include <vemra/StoredType.h>
+#include <vemra/detail/SlabDeque.h>
+#include <vemra/detail/StoredType.h>
 
 #if defined(__GNUC__)
 #define VEMRA_INLINE_WALK inline __attribute__((always_inline))

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <vemra/GraphAbstract.h>
-#include <vemra/SlabDeque.h>
+#include <vemra/detail/SlabDeque.h>
 
 namespace vmr {
 

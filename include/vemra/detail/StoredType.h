@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <vemra/SlabArena.h>
+#include <vemra/detail/SlabArena.h>
 
 namespace vmr {
 

@@ -1,5 +1,5 @@
-#ifndef VMRB_TOOL_LAYOUT_H
-#define VMRB_TOOL_LAYOUT_H
+#ifndef VEMRA_RENDER_LAYOUT_H
+#define VEMRA_RENDER_LAYOUT_H
 
 #include <utility>
 #include <vector>

@@ -1,5 +1,5 @@
-#ifndef VMRB_TOOL_RENDERER_H
-#define VMRB_TOOL_RENDERER_H
+#ifndef VEMRA_RENDER_RENDERER_H
+#define VEMRA_RENDER_RENDERER_H
 
 #include <ostream>
 #include <string>

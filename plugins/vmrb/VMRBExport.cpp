@@ -24,7 +24,7 @@
 
 #include <vemra/DataSet.h>
 #include <vemra/Graph.h>
-#include <vemra/IdRuns.h>
+#include <vemra/detail/IdRuns.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/PropertyTypes.h>
 #include <vemra/RootGraph.h>

@@ -6,7 +6,7 @@
 #include <new>
 #include <type_traits>
 
-#include <vemra/SlabArena.h>
+#include <vemra/detail/SlabArena.h>
 
 namespace vmr {
 
