@@ -15,5 +15,6 @@ std::string ImportModule::icon() const { return ":/vemra/gui/icons/32/plugin_imp
 std::string ImportModule::category() const { return "Import"; }
 std::list<std::string> ImportModule::fileExtensions() const { return {}; }
 std::string ImportModule::getGroup() const { return "Import"; }
+bool ImportModule::recognizes(const std::string &) const { return false; }
 
 } // namespace vmr

@@ -30,6 +30,10 @@ public:
   virtual std::string getGroup() const;
   /// Fills graph from the file the data set names; true on success.
   virtual bool importGraph() = 0;
+  /// Whether a file that starts with these bytes (its first few KiB, or the
+  /// whole of a shorter file) is one this plug-in reads, for hosts that are
+  /// told no format: a magic number, a root element. By default: no.
+  virtual bool recognizes(const std::string &head) const;
 
   // Not owned.
   Graph *graph;

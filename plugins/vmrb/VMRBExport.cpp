@@ -965,6 +965,7 @@ VMRBExport::VMRBExport(vmr::PluginContext *context) : vmr::ExportModule(context)
 VMRBExport::~VMRBExport() {}
 
 std::string VMRBExport::icon() const { return ":/vmrb/vmrb_icon.png"; }
+std::string VMRBExport::category() const { return vmr::EXPORT_CATEGORY; }
 std::string VMRBExport::name() const { return "VMRB Export"; }
 std::string VMRBExport::group() const { return "File"; }
 std::string VMRBExport::author() const { return "The VMRB Export developers"; }

@@ -19,8 +19,10 @@
 
 namespace vmr {
 
-// The library's own category names, built at load in this order and
-// destroyed at unload. The importer answers IMPORT_CATEGORY.
+// The category names of the framework's plug-in kinds, which every plug-in
+// library carries, built at load in this order and destroyed at unload. The
+// importer answers IMPORT_CATEGORY and the exporter EXPORT_CATEGORY; the
+// library has no plug-in of the other kinds.
 extern VMRB_LIBRARY_PRIVATE const std::string ALGORITHM_CATEGORY;
 extern VMRB_LIBRARY_PRIVATE const std::string PROPERTY_ALGORITHM_CATEGORY;
 extern VMRB_LIBRARY_PRIVATE const std::string BOOLEAN_ALGORITHM_CATEGORY;
@@ -95,6 +97,8 @@ public:
 
   /// ":/vmrb/vmrb_icon.png"
   std::string icon() const override;
+  /// IMPORT_CATEGORY (EXPORT_CATEGORY for the exporter)
+  std::string category() const override;
   std::string name() const override;
   std::string group() const override;
   std::string author() const override;
@@ -142,6 +146,8 @@ public:
 
   /// ":/vmrb/vmrb_icon.png"
   std::string icon() const override;
+  /// IMPORT_CATEGORY (EXPORT_CATEGORY for the exporter)
+  std::string category() const override;
   std::string name() const override;
   std::string group() const override;
   std::string author() const override;

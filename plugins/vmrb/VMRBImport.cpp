@@ -1013,6 +1013,7 @@ VMRBImport::VMRBImport(vmr::PluginContext *context) : vmr::ImportModule(context)
 VMRBImport::~VMRBImport() {}
 
 std::string VMRBImport::icon() const { return ":/vmrb/vmrb_icon.png"; }
+std::string VMRBImport::category() const { return vmr::IMPORT_CATEGORY; }
 std::string VMRBImport::name() const { return "VMRB Import"; }
 std::string VMRBImport::group() const { return "File"; }
 std::string VMRBImport::author() const { return "The VMRB Import developers"; }

@@ -1,6 +1,6 @@
 // What loading the library does: build the category constants, then register
-// the factory. Both live in this one file so that the constants are built
-// before the factory, in the order written here.
+// the factories. They live in this one file so that the constants are built
+// before the factories, in the order written here.
 
 #include "VMRBExportImport.h"
 
@@ -26,5 +26,6 @@ vmr::Plugin *VMRBImportFactory::createPluginObject(vmr::PluginContext *context) 
   return new VMRBImport(context);
 }
 
-// The library's one factory; its base destructor unregisters it at unload.
+// The library's factories; their base destructor unregisters them at unload.
 VMRB_LIBRARY_PRIVATE VMRBImportFactory VMRBImportFactoryInitializer;
+VMRB_LIBRARY_PRIVATE VMRBExportFactory VMRBExportFactoryInitializer;
