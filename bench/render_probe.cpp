@@ -13,13 +13,11 @@
 #include <string>
 
 #include <vemra/Graph.h>
-#include "Importer.h"
-#include "InputFile.h"
 #include <vemra/LayoutProperty.h>
-#include "PluginLoader.h"
+#include <vemra/PluginFolder.h>
+#include <vemra/PluginRunner.h>
 #include "RenderCommand.h"
 #include "Renderer.h"
-#include "TerminalProgress.h"
 
 namespace {
 
@@ -61,22 +59,15 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "render_probe: %s is no size WxH\n", argv[3]);
     return 2;
   }
-  vmr::PluginLoader loader;
-  std::string reason;
-  if (!loader.loadFolder(argv[1], reason)) {
-    std::fprintf(stderr, "render_probe: %s\n", reason.c_str());
+  vmr::PluginFolder plugins;
+  if (!plugins.load(argv[1])) {
+    std::fprintf(stderr, "render_probe: %s\n", plugins.failure().c_str());
     return 1;
   }
-  vmr::TerminalProgress progress;
-  vmr::InputFile input;
   auto start = std::chrono::steady_clock::now();
-  if (!input.open(argv[2], progress)) {
-    std::fprintf(stderr, "%s\n", input.failure().c_str());
-    return 1;
-  }
-  vmr::ImportResult result = vmr::importFile(input, "vmrb", progress);
+  vmr::RunResult result = vmr::importFile(argv[2], vmr::RunOptions());
   if (!result.graph) {
-    std::fprintf(stderr, "%s\n", result.failure.c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[2], result.failureText().c_str());
     return 1;
   }
   std::printf("import_seconds=%.3f\n", secondsSince(start));

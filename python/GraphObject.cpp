@@ -259,8 +259,10 @@ std::string describe(const GraphHandle &h) {
 
 } // namespace
 
-GraphHandle newHierarchy() {
-  auto owner = std::make_shared<Hierarchy>(vmr::newGraph());
+GraphHandle newHierarchy() { return adoptHierarchy(std::unique_ptr<vmr::Graph>(vmr::newGraph())); }
+
+GraphHandle adoptHierarchy(std::unique_ptr<vmr::Graph> root) {
+  auto owner = std::make_shared<Hierarchy>(root.release());
   return GraphHandle{owner, owner->root.get()};
 }
 

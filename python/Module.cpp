@@ -5,37 +5,25 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdint>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <mutex>
 
-#include <vemra/DataSet.h>
+#include <vemra/DescriptorStream.h>
 #include <vemra/ExportModule.h>
 #include <vemra/ImportModule.h>
-#include "Objects.h"
-#include <vemra/PluginContext.h>
-#include "PluginFolder.h"
+#include <vemra/OutputFile.h>
+#include <vemra/PluginFolder.h>
 #include <vemra/PluginLister.h>
+#include <vemra/PluginRunner.h>
 #include <vemra/ProgressReporter.h>
-#include <vemra/Vemra.h>
+#include "Objects.h"
+#include "DefaultPluginDir.h"
 
 namespace vemrapy {
 
 namespace {
-
-const char *const IMPORT_OFFSET_KEY = "import::error::offset";
-const char *const IMPORT_REASON_KEY = "import::error::reason";
-const char *const EXPORT_REASON_KEY = "export::error::reason";
-const char *const DEFAULT_EXTENSION = "vmrb";
 
 /// Calls a Python callable (done, total) -> bool from the plug-in's thread,
 /// taking the interpreter only a few times a second, so that a plug-in that
@@ -97,171 +85,90 @@ private:
   std::unique_ptr<py::error_already_set> pending;
 };
 
-std::string extensionOf(const std::string &path) {
-  const std::string::size_type slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string::size_type dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0)
-    return "";
-  return name.substr(dot + 1);
-}
-
-std::string formatOf(const std::string &path, const std::string &asked) {
-  if (!asked.empty())
-    return asked;
-  const std::string own = extensionOf(path);
-  return own.empty() ? DEFAULT_EXTENSION : own;
-}
-
+/// Loads the folder's plug-ins for good: graphs their plug-ins made may
+/// live as long as Python keeps them. The first failure to load raises.
 void loadPlugins(const std::string &asked) {
   const std::string dir = asked.empty() ? defaultPluginDir() : asked;
-  std::string reason;
-  if (!loadPluginFolder(dir, reason))
-    throw py::value_error(reason);
+  static vmr::PluginFolder *const folder = new vmr::PluginFolder(vmr::PluginFolder::KEPT_LOADED);
+  if (!folder->load(dir))
+    throw py::value_error("plug-in folder " + folder->failure());
 }
 
-/// Keeps the host's bitmap folder as asked while an import runs.
-class BitmapDirScope {
-public:
-  explicit BitmapDirScope(const py::object &dir) : active(!dir.is_none()) {
-    if (!active)
-      return;
-    const std::string wanted = dir.cast<std::string>();
-    guard().lock();
-    saved = vmr::VemraBitmapDir;
-    vmr::VemraBitmapDir = wanted;
+/// The run's options as the module's functions give them.
+vmr::RunOptions runOptions(const std::string &path, const py::object &bitmapDir,
+                           const std::string &format, vmr::ProgressReporter &progress) {
+  vmr::RunOptions options;
+  options.format = format;
+  options.name = path;
+  options.progress = &progress;
+  if (!bitmapDir.is_none()) {
+    options.bitmapDirGiven = true;
+    options.bitmapDir = bitmapDir.cast<std::string>();
   }
-  ~BitmapDirScope() {
-    if (!active)
-      return;
-    vmr::VemraBitmapDir = saved;
-    guard().unlock();
-  }
+  return options;
+}
 
-private:
-  static std::mutex &guard() {
-    static std::mutex m;
-    return m;
-  }
-  bool active;
-  std::string saved;
-};
-
-/// (graph, None, "") on success, (None, offset or None, reason) on failure.
+/// (graph, None, "", 0) on success, (None, offset or None, reason, errno)
+/// on failure; errno is the system's error number when the file could not
+/// be opened at all, else 0.
 py::tuple readFile(const std::string &path, py::object bitmapDir, py::object progress,
                    const std::string &pluginDir, const std::string &format) {
   loadPlugins(pluginDir);
-  const std::string extension = formatOf(path, format);
-  const std::string pluginName = vmr::PluginLister::importPluginForExtension(extension);
-  if (pluginName.empty())
-    return py::make_tuple(py::none(), py::none(), "no import plug-in reads '." + extension + "' files");
-
-  GraphHandle graph = newHierarchy();
-  vmr::DataSet run;
-  run.set("file::filename", path);
   CallbackProgress reporter(progress);
-  vmr::AlgorithmContext context(graph.graph, &run, &reporter);
-  std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(pluginName, &context));
-  auto *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
-  if (importer == nullptr)
-    return py::make_tuple(py::none(), py::none(), "the plug-in '" + pluginName + "' is not an import plug-in");
-  bool imported = false;
+  const vmr::RunOptions options = runOptions(path, bitmapDir, format, reporter);
+  GraphHandle graph;
+  vmr::RunResult result;
   {
-    BitmapDirScope bitmaps(bitmapDir);
     py::gil_scoped_release released;
-    imported = importer->importGraph();
+    result = vmr::importFile(path, options);
   }
-  plugin.reset();
   if (reporter.raised()) {
     reporter.raiseAgain();
     throw py::error_already_set();
   }
-  if (imported)
-    return py::make_tuple(py::cast(graph), py::none(), "");
-  std::int64_t offset = 0;
-  py::object where = run.get(IMPORT_OFFSET_KEY, offset) ? py::object(py::int_(offset)) : py::none();
-  std::string reason;
-  if (!run.get(IMPORT_REASON_KEY, reason))
-    reason = reporter.errorMessage().empty() ? "could not be read" : reporter.errorMessage();
-  return py::make_tuple(py::none(), where, reason);
+  if (result.graph)
+    return py::make_tuple(py::cast(adoptHierarchy(std::move(result.graph))), py::none(), "", 0);
+  py::object where = result.offsetKnown ? py::object(py::int_(result.offset)) : py::none();
+  return py::make_tuple(py::none(), where, result.reason, result.systemError);
 }
 
-/// A file beside path that the export writes and that replaces path once
-/// whole; the mode a new file would get.
-struct TemporaryFile {
-  explicit TemporaryFile(const std::string &target) {
-    const std::string::size_type slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = dir + "." + base + ".XXXXXX";
-    const int fd = mkstemp(&pattern[0]);
-    if (fd < 0)
-      return;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    name = pattern;
-  }
-  ~TemporaryFile() {
-    if (!name.empty())
-      unlink(name.c_str());
-  }
-  bool rename(const std::string &target) {
-    if (std::rename(name.c_str(), target.c_str()) != 0)
-      return false;
-    name.clear();
-    return true;
-  }
-  std::string name;
-};
-
-/// "" on success, else the reason.
+/// "" on success, else the reason. The file named is replaced only whole
+/// (a temporary file beside it, synced, then renamed over it); a device, a
+/// FIFO or a pipe is written in place.
 std::string writeFile(const GraphHandle &graph, const std::string &path, py::object progress,
                       const std::string &pluginDir, const std::string &format) {
   if (graph.graph != graph.graph->getRoot())
     throw py::value_error("only a root graph is written; it holds its subgraphs");
   loadPlugins(pluginDir);
-  const std::string extension = formatOf(path, format);
-  const std::string pluginName = vmr::PluginLister::exportPluginForExtension(extension);
-  if (pluginName.empty())
-    return "no export plug-in writes '." + extension + "' files";
-  TemporaryFile temporary(path);
-  if (temporary.name.empty())
-    return std::string("cannot create a file beside it: ") + std::strerror(errno);
-
-  vmr::DataSet run;
   CallbackProgress reporter(progress);
-  vmr::AlgorithmContext context(graph.graph, &run, &reporter);
-  std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(pluginName, &context));
-  auto *exporter = dynamic_cast<vmr::ExportModule *>(plugin.get());
-  if (exporter == nullptr)
-    return "the plug-in '" + pluginName + "' is not an export plug-in";
-  bool written = false;
-  bool streamGood = false;
+  vmr::RunOptions options = runOptions(path, py::none(), format, reporter);
+  std::string reason;
+  if (vmr::chooseExporter(options, reason).empty())
+    return reason;
+  vmr::OutputFile target;
+  if (!target.open(path))
+    return target.failure().substr(target.shownName().size() + 2);
+  vmr::RunResult result;
+  int writeError = 0;
+  bool committed = false;
   {
     py::gil_scoped_release released;
-    std::ofstream out(temporary.name, std::ios::binary | std::ios::trunc);
-    written = out.is_open() && exporter->exportGraph(out);
-    out.close();
-    streamGood = !out.fail();
+    vmr::DescriptorStream out(target.descriptor());
+    result = vmr::exportGraph(*graph.graph, out, options);
+    const bool flushed = result.succeeded && out.finish();
+    writeError = out.failure();
+    committed = flushed && target.commit();
   }
-  plugin.reset();
   if (reporter.raised()) {
     reporter.raiseAgain();
     throw py::error_already_set();
   }
-  std::string reason;
-  if (!written) {
-    if (!run.get(EXPORT_REASON_KEY, reason) || reason.empty())
-      reason = reporter.errorMessage().empty() ? "the export plug-in '" + pluginName + "' failed"
-                                               : reporter.errorMessage();
-    return reason;
-  }
-  if (!streamGood)
-    return "cannot write: " + std::string(std::strerror(errno));
-  if (!temporary.rename(path))
-    return std::string("cannot replace it: ") + std::strerror(errno);
+  if (writeError != 0)
+    return std::string("cannot write: ") + std::strerror(writeError);
+  if (!result.succeeded)
+    return result.reason;
+  if (!committed)
+    return target.failure().substr(target.shownName().size() + 2);
   return "";
 }
 

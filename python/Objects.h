@@ -33,6 +33,8 @@ struct PropertyHandle {
 
 /// A handle on a new, empty hierarchy.
 GraphHandle newHierarchy();
+/// A handle on the hierarchy of root, which it takes over.
+GraphHandle adoptHierarchy(std::unique_ptr<vmr::Graph> root);
 
 void bindProperty(py::module_ &m);
 void bindGraph(py::module_ &m);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Objects.h"
-#include "PropertyClasses.h"
+#include <vemra/PropertyClasses.h>
 #include "Transfer.h"
 
 namespace vemrapy {
@@ -198,7 +198,7 @@ template <class Side>
 py::object values(const PropertyHandle &h) {
   py::object out;
   const unsigned int count = Side::count(*h.owner->root);
-  withClassOf(h.property, [&](auto &p) { out = valuesOf<Side>(p, count); });
+  vmr::withClassOf(*h.property, [&](auto &p) { out = valuesOf<Side>(p, count); });
   return out;
 }
 
@@ -208,26 +208,26 @@ py::object valueAt(const PropertyHandle &h, long long id) {
   if (id < 0 || id >= count)
     throw py::index_error(std::string(Side::name()) + " " + std::to_string(id) + " is not in the graph");
   py::object out;
-  withClassOf(h.property, [&](auto &p) { out = toPython(Side::get(p, static_cast<unsigned int>(id))); });
+  vmr::withClassOf(*h.property, [&](auto &p) { out = toPython(Side::get(p, static_cast<unsigned int>(id))); });
   return out;
 }
 
 template <class Side>
 py::object defaultValue(const PropertyHandle &h) {
   py::object out;
-  withClassOf(h.property, [&](auto &p) { out = toPython(Side::defaultOf(p)); });
+  vmr::withClassOf(*h.property, [&](auto &p) { out = toPython(Side::defaultOf(p)); });
   return out;
 }
 
 template <class Side>
 void assignValues(PropertyHandle &h, py::handle values, py::handle ids) {
   const unsigned int count = Side::count(*h.owner->root);
-  withClassOf(h.property, [&](auto &p) { setValues<Side>(p, values, ids, count); });
+  vmr::withClassOf(*h.property, [&](auto &p) { setValues<Side>(p, values, ids, count); });
 }
 
 template <class Side>
 void assignAll(PropertyHandle &h, py::handle value) {
-  withClassOf(h.property, [&](auto &p) {
+  vmr::withClassOf(*h.property, [&](auto &p) {
     typename Side::template Value<std::remove_reference_t<decltype(p)>> v{};
     if (!valueFromPython(p, value, v))
       throw py::type_error(py::repr(value).cast<std::string>() + " is no " + p.getTypename() + " value");
@@ -259,7 +259,7 @@ vmr::PropertyInterface *addProperty(vmr::Graph *graph, const std::string &name,
     return nullptr;
   }
   vmr::PropertyInterface *made = nullptr;
-  if (!PropertyClasses::withTypename(type, [&](auto *tag) {
+  if (!vmr::withClassNamed(type, [&](auto *tag) {
         typedef std::remove_pointer_t<decltype(tag)> P;
         made = graph->getLocalProperty<P>(name);
       })) {

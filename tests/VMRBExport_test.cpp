@@ -458,7 +458,9 @@ TEST(VMRBExportPaths, TheBitmapDirectoryBecomesTheMarkerAndEveryPathReadsBack) {
   const PathCase cases[] = {
       {"/opt/bitmaps/", "/opt/bitmaps/cube.png", "VemraBitmapDir/cube.png"},
       {"/opt/bitmaps/", "cube.png", "cube.png"},
-      {"/opt/bitmaps/", "/elsewhere/opt/bitmaps/x", "/elsewhere/opt/bitmaps/x"},
+      // Wherever the reader put the folder for a marker, the marker goes back.
+      {"/opt/bitmaps/", "/elsewhere/opt/bitmaps/x", "/elsewhereVemraBitmapDir/x"},
+      {"/opt/bitmaps/", "pre//opt/bitmaps/mid.png", "pre/VemraBitmapDir/mid.png"},
       {"/opt/bitmaps/", "/opt/bitmaps/VemraBitmapDir/x", "VemraBitmapDir/VemraBitmapDir/x"},
       {"/b/", "a/b/VemraBitmapDir/c", "aVemraBitmapDir/VemraBitmapDir/c"},
       {"", "plain", "plain"},

@@ -23,13 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <vemra/Graph.h>
-#include "Importer.h"
-#include "InputFile.h"
 #include <vemra/LayoutProperty.h>
 #include "Layout.h"
-#include "PluginLoader.h"
+#include <vemra/PluginFolder.h>
+#include <vemra/PluginRunner.h>
 #include "Renderer.h"
-#include "TerminalProgress.h"
 #include "VmrbBuilder.h"
 
 extern char **environ;
@@ -87,18 +85,11 @@ std::string sample(const std::string &name) { return std::string(VMRB_EXAMPLES_D
 /// plug-ins that made them.
 class Imports {
 public:
-  Imports() {
-    std::string reason;
-    loaded = loader.loadFolder(VMRB_PLUGIN_DIR, reason);
-  }
+  Imports() { loaded = plugins.load(VMRB_PLUGIN_DIR); }
   const vmr::Graph *graph(const std::string &path) {
     if (!loaded)
       return nullptr;
-    vmr::TerminalProgress progress;
-    vmr::InputFile input;
-    if (!input.open(path, progress))
-      return nullptr;
-    vmr::ImportResult result = vmr::importFile(input, "vmrb", progress);
+    vmr::RunResult result = vmr::importFile(path, vmr::RunOptions());
     if (!result.graph)
       return nullptr;
     graphs.push_back(std::move(result.graph));
@@ -106,7 +97,7 @@ public:
   }
 
 private:
-  vmr::PluginLoader loader;
+  vmr::PluginFolder plugins;
   bool loaded = false;
   std::vector<std::unique_ptr<vmr::Graph>> graphs;
 };

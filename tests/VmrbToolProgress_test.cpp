@@ -1,7 +1,8 @@
-// The command line's progress reporter: Ctrl-C turns into progress()
-// answering false, which is what makes an importer stop.
+// The command line's progress reporter and its Ctrl-C: a press turns into
+// progress() answering false, which is what makes an importer stop.
 
-#include "TerminalProgress.h"
+#include "CtrlC.h"
+#include "ProgressLine.h"
 
 #include "VmrbBuilder.h"
 
@@ -13,7 +14,8 @@
 #include <csignal>
 #include <string>
 
-using vmr::TerminalProgress;
+using vmr::CtrlC;
+using vmr::ProgressLine;
 
 namespace {
 
@@ -45,7 +47,7 @@ private:
 
 TEST(VmrbToolProgress, GoesOnUntilCtrlC) {
   SigintAction own(countCall);
-  TerminalProgress progress;
+  ProgressLine progress;
   progress.start(nullptr);
   EXPECT_TRUE(progress.progress(1, 10));
   EXPECT_FALSE(progress.interrupted());
@@ -58,7 +60,7 @@ TEST(VmrbToolProgress, GoesOnUntilCtrlC) {
 
 TEST(VmrbToolProgress, EachRunStartsAfresh) {
   SigintAction own(countCall);
-  TerminalProgress progress;
+  ProgressLine progress;
   progress.start(nullptr);
   std::raise(SIGINT);
   progress.finish();
@@ -71,7 +73,7 @@ TEST(VmrbToolProgress, EachRunStartsAfresh) {
 TEST(VmrbToolProgress, FinishGivesCtrlCBackItsHandler) {
   SigintAction own(countCall);
   {
-    TerminalProgress progress;
+    ProgressLine progress;
     progress.start(nullptr);
     EXPECT_NE(SigintAction::current(), &countCall);
     progress.finish();
@@ -88,7 +90,7 @@ TEST(VmrbToolProgress, FinishGivesCtrlCBackItsHandler) {
 // In the background or under nohup Ctrl-C is ignored, and stays so.
 TEST(VmrbToolProgress, AnIgnoredCtrlCStaysIgnored) {
   SigintAction ignored(SIG_IGN);
-  TerminalProgress progress;
+  ProgressLine progress;
   progress.start(nullptr);
   EXPECT_EQ(SigintAction::current(), SIG_IGN);
   std::raise(SIGINT);
@@ -102,14 +104,14 @@ TEST(VmrbToolProgress, AnIgnoredCtrlCStaysIgnored) {
 TEST(VmrbToolProgress, AHeldCtrlCBetweenRunsStopsTheNextOne) {
   SigintAction own(countCall);
   ownHandlerCalls = 0;
-  TerminalProgress progress;
+  ProgressLine progress;
   {
-    vmr::HeldCtrlC held;
+    CtrlC::Scope held;
     progress.start(nullptr);
     EXPECT_TRUE(progress.progress(1, 2));
     progress.finish();
     std::raise(SIGINT);
-    EXPECT_TRUE(TerminalProgress::interruptPending());
+    EXPECT_TRUE(CtrlC::pressed());
     progress.start(nullptr);
     EXPECT_FALSE(progress.progress(2, 2));
     progress.finish();
@@ -125,9 +127,9 @@ TEST(VmrbToolProgressDeathTest, ASecondCtrlCEndsTheProgramAndRemovesTheFile) {
   ASSERT_TRUE(vmrbtest::writeFile(partial.path(), "half"));
   EXPECT_EXIT(
       {
-        TerminalProgress progress;
+        ProgressLine progress;
         progress.start(nullptr);
-        TerminalProgress::removeOnSecondInterrupt(partial.path().c_str());
+        CtrlC::removeOnSecondPress(partial.path().c_str());
         std::raise(SIGINT);
         std::raise(SIGINT);
         std::_Exit(0);
@@ -140,10 +142,10 @@ TEST(VmrbToolProgressDeathTest, ASecondCtrlCEndsTheProgramAndRemovesTheFile) {
   ASSERT_TRUE(vmrbtest::writeFile(kept.path(), "whole"));
   EXPECT_EXIT(
       {
-        TerminalProgress progress;
+        ProgressLine progress;
         progress.start(nullptr);
-        TerminalProgress::removeOnSecondInterrupt(kept.path().c_str());
-        TerminalProgress::removeOnSecondInterrupt(nullptr);
+        CtrlC::removeOnSecondPress(kept.path().c_str());
+        CtrlC::removeOnSecondPress(nullptr);
         std::raise(SIGINT);
         std::raise(SIGINT);
         std::_Exit(0);

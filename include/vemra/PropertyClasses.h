@@ -1,6 +1,10 @@
 #ifndef VEMRA_PROPERTYCLASSES_H
 #define VEMRA_PROPERTYCLASSES_H
 
+#include <string>
+#include <type_traits>
+#include <utility>
+
 #include <vemra/BooleanProperty.h>
 #include <vemra/BooleanVectorProperty.h>
 #include <vemra/ColorProperty.h>
@@ -34,6 +38,28 @@ typedef PropertyClassList<GraphProperty, DoubleProperty, LayoutProperty, SizePro
                           DoubleVectorProperty, IntegerVectorProperty, BooleanVectorProperty,
                           StringVectorProperty>
     PropertyClasses;
+
+/// Calls visit with a null pointer of the class of the list whose type name
+/// is typeName (a tag that names the class); false when none has it.
+template <typename Visit, typename... P>
+bool withClassNamed(const std::string &typeName, Visit &&visit, PropertyClassList<P...>) {
+  return ((typeName == P::propertyTypename ? (visit(static_cast<P *>(nullptr)), true) : false) || ...);
+}
+
+/// The same over the host's classes.
+template <typename Visit>
+bool withClassNamed(const std::string &typeName, Visit &&visit) {
+  return withClassNamed(typeName, std::forward<Visit>(visit), PropertyClasses());
+}
+
+/// Calls visit with the property as its own class; false for a property of
+/// a class the host does not have.
+template <typename Visit>
+bool withClassOf(PropertyInterface &property, Visit &&visit) {
+  return withClassNamed(property.getTypename(), [&](auto *tag) {
+    visit(*static_cast<std::remove_pointer_t<decltype(tag)> *>(&property));
+  });
+}
 
 } // namespace vmr
 

@@ -9,6 +9,7 @@
 #include <vemra/Graph.h>
 #include <vemra/Log.h>
 #include <vemra/ProgressReporter.h>
+#include <vemra/RunRecord.h>
 
 #include "GraphMLReader.h"
 #include "GraphMLWriter.h"
@@ -19,11 +20,11 @@ const char *const FILENAME_PARAMETER = "file::filename";
 const char *const FILENAME_HELP =
     "<p class=\"help\">The GraphML file to import.</p>";
 
-const char *const ERROR_OFFSET_KEY = "import::error::offset";
-const char *const ERROR_LINE_KEY = "import::error::line";
-const char *const ERROR_COLUMN_KEY = "import::error::column";
-const char *const ERROR_REASON_KEY = "import::error::reason";
-const char *const EXPORT_ERROR_KEY = "export::error::reason";
+const char *const ERROR_OFFSET_KEY = vmr::run::IMPORT_ERROR_OFFSET;
+const char *const ERROR_LINE_KEY = vmr::run::IMPORT_ERROR_LINE;
+const char *const ERROR_COLUMN_KEY = vmr::run::IMPORT_ERROR_COLUMN;
+const char *const ERROR_REASON_KEY = vmr::run::IMPORT_ERROR_REASON;
+const char *const EXPORT_ERROR_KEY = vmr::run::EXPORT_ERROR_REASON;
 
 /// A file that cannot be opened is told to the user, like the VMRB reader
 /// does; every other failure is only recorded.

@@ -6,6 +6,7 @@
 // as a file.
 
 #include "VMRBExportImport.h"
+#include "VMRBFormat.h"
 
 #include "EncodeAheadBuffer.h"
 
@@ -29,7 +30,7 @@
 #include <vemra/PropertyTypes.h>
 #include <vemra/RootGraph.h>
 #include <vemra/SubGraph.h>
-#include <vemra/Vemra.h>
+#include <vemra/RunRecord.h>
 
 #include <vemra/PropertyClasses.h>
 
@@ -41,15 +42,7 @@ using vmr::StringProperty;
 
 namespace {
 
-const char *const ERROR_REASON_KEY = "export::error::reason";
-
-const std::uint32_t VMRB_MAGIC = 0x22794C1B;
-const std::uint8_t VMRB_MAJOR = 1;
-const std::uint8_t VMRB_MINOR = 0;
-
-/// Records per write: edges, ranges and fixed-size values alike, as the
-/// reader reads them.
-const unsigned int BLOCK = 1000;
+using vmrbformat::BLOCK;
 
 /// A graph of at least this many records is encoded on a thread of its own
 /// while the caller's thread writes; below, starting one costs more than
@@ -59,9 +52,6 @@ const unsigned long long ENCODE_AHEAD_RECORDS = 64 * 1024;
 /// The most ids held at once while ordering the ids of a container that does
 /// not give them ascending (twice this many, 4 bytes each, at the peak).
 const std::size_t SORT_WINDOW = 512 * 1024;
-
-/// Stands for the host's bitmap directory in the paths of path properties.
-const std::string BITMAP_DIR_MARKER = "VemraBitmapDir/";
 
 void encodeU32(char *at, std::uint32_t value) {
   at[0] = char(value & 0xFF);
@@ -313,48 +303,6 @@ bool isFileTypeName(const std::string &typeName) {
   return namesOneOf(typeName, vmr::PropertyClasses());
 }
 
-bool isPathProperty(const std::string &name) {
-  return name == "viewFont" || name == "viewTexture";
-}
-
-/// Whether the reader, which turns the first marker of a path into the
-/// bitmap directory, gives back path from written.
-bool readsBackAs(const std::string &written, const std::string &path) {
-  std::string read = written;
-  const std::string::size_type at = read.find(BITMAP_DIR_MARKER);
-  if (at != std::string::npos)
-    read.replace(at, BITMAP_DIR_MARKER.size(), vmr::VemraBitmapDir);
-  return read == path;
-}
-
-/// The form of a path in a file: the bitmap directory at its start put back
-/// as the marker; otherwise the path as it is, unless it holds a marker of
-/// its own, which the reader would replace: then the directory's first
-/// occurrence that reads back right becomes the marker (for an empty
-/// directory, a marker in front). False when no form reads back as path.
-bool pathInFile(const std::string &path, std::string &written) {
-  const std::string &dir = vmr::VemraBitmapDir;
-  if (!dir.empty() && path.compare(0, dir.size(), dir) == 0) {
-    written = BITMAP_DIR_MARKER + path.substr(dir.size());
-    return true;
-  }
-  if (path.find(BITMAP_DIR_MARKER) == std::string::npos) {
-    written = path;
-    return true;
-  }
-  for (std::string::size_type at = 0; at <= path.size(); ++at) {
-    if (!dir.empty()) {
-      at = path.find(dir, at);
-      if (at == std::string::npos)
-        break;
-    }
-    written = path.substr(0, at) + BITMAP_DIR_MARKER + path.substr(at + dir.size());
-    if (readsBackAs(written, path))
-      return true;
-  }
-  return false;
-}
-
 /// One export: the sections of the file in file order, each by the function
 /// named for it. Every function answers whether the export goes on; the
 /// first failure is kept. The sections are encoded into an EncodeAheadBuffer,
@@ -362,8 +310,9 @@ bool pathInFile(const std::string &path, std::string &written) {
 /// reporter are used by the caller's thread alone.
 class VmrbWriter {
 public:
-  VmrbWriter(Graph *graph, vmr::ProgressReporter *progress, std::ostream &target)
-      : graph(graph), progress(progress), target(target),
+  VmrbWriter(Graph *graph, vmr::ProgressReporter *progress, std::ostream &target,
+             std::string bitmapDir)
+      : graph(graph), progress(progress), bitmapDir(std::move(bitmapDir)), target(target),
         buffer(target,
                [this](unsigned long long done) {
                  return this->progress == nullptr || this->progress->progress(done, recordsTotal);
@@ -425,6 +374,8 @@ private:
 
   Graph *const graph;
   vmr::ProgressReporter *const progress;
+  /// What the marker of path values stands for in this run.
+  const std::string bitmapDir;
   std::ostream &target;
   EncodeAheadBuffer buffer;
   std::ostream out;
@@ -472,8 +423,8 @@ bool VmrbWriter::writeString(const std::string &text, const std::string &what) {
 
 bool VmrbWriter::writePath(const std::string &path, const std::string &what) {
   std::string written;
-  if (!pathInFile(path, written))
-    return rejected(what + " " + quoted(path) + " holds " + quoted(BITMAP_DIR_MARKER) +
+  if (!vmrbformat::pathInFile(path, bitmapDir, written))
+    return rejected(what + " " + quoted(path) + " holds " + quoted(vmrbformat::BITMAP_DIR_MARKER) +
                     " where no form of it reads back the same");
   return writeString(written, what);
 }
@@ -570,9 +521,9 @@ void VmrbWriter::countWork() {
 
 bool VmrbWriter::writeHeader() {
   char header[16];
-  encodeU32(header, VMRB_MAGIC);
-  header[4] = char(VMRB_MAJOR);
-  header[5] = char(VMRB_MINOR);
+  encodeU32(header, vmrbformat::MAGIC);
+  header[4] = char(vmrbformat::MAJOR_VERSION);
+  header[5] = char(vmrbformat::MINOR_VERSION);
   header[6] = 0; // reserved
   header[7] = 0;
   encodeU32(header + 8, graph->numberOfNodes());
@@ -767,7 +718,7 @@ bool VmrbWriter::writeProperty(const Graph &owner, const PropertyInterface &prop
     return rejected("property " + name + " has type " + quoted(typeName) +
                     ", which the file format does not know");
   const StringProperty *path = nullptr;
-  if (isPathProperty(propertyName)) {
+  if (vmrbformat::isPathProperty(propertyName)) {
     path = dynamic_cast<const StringProperty *>(&property);
     if (path == nullptr)
       return rejected("path property " + name + " has type " + quoted(typeName) + ", not " +
@@ -977,11 +928,11 @@ std::list<std::string> VMRBExport::fileExtensions() const { return {"vmrb"}; }
 
 bool VMRBExport::exportGraph(std::ostream &os) {
   if (dataSet != nullptr)
-    dataSet->remove(ERROR_REASON_KEY);
-  VmrbWriter writer(graph, progress, os);
+    dataSet->remove(vmr::run::EXPORT_ERROR_REASON);
+  VmrbWriter writer(graph, progress, os, vmr::bitmapDirOf(dataSet));
   if (writer.write())
     return true;
   if (dataSet != nullptr)
-    dataSet->set<std::string>(ERROR_REASON_KEY, writer.failure());
+    dataSet->set<std::string>(vmr::run::EXPORT_ERROR_REASON, writer.failure());
   return false;
 }

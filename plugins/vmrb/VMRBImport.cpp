@@ -5,6 +5,7 @@
 // first problem can be told with its offset.
 
 #include "VMRBExportImport.h"
+#include "VMRBFormat.h"
 #include "ReadAheadFileBuffer.h"
 
 #include <fcntl.h>
@@ -31,7 +32,7 @@
 #include <vemra/Log.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/PropertyTypes.h>
-#include <vemra/Vemra.h>
+#include <vemra/RunRecord.h>
 
 #include <vemra/PropertyClasses.h>
 
@@ -43,22 +44,13 @@ using vmr::StringProperty;
 
 namespace {
 
-const char *const FILENAME_PARAMETER = "file::filename";
+const char *const FILENAME_PARAMETER = vmr::run::FILE_NAME;
 
 const char *const FILENAME_HELP =
     R"html(<!DOCTYPE html><html><head><style type="text/css">.body { font-family: "Segoe UI", Candara, "Bitstream Vera Sans", "DejaVu Sans", "Bitstream Vera Sans", "Trebuchet MS", Verdana, "Verdana Ref", sans-serif; }    .paramtable { width: 100%; border: 0px; border-bottom: 1px solid #C9C9C9; padding: 5px; }    .help { font-style: italic; font-size: 90%; }</style></head><body><table border="0" class="paramtable"><tr><td><b>type</b><td>pathname</td></tr></table><p class="help">The file to import.</p></body></html>)html";
 
-const char *const ERROR_OFFSET_KEY = "import::error::offset";
-const char *const ERROR_REASON_KEY = "import::error::reason";
-const char *const END_OFFSET_KEY = "import::end::offset";
-const char *const NOTES_KEY = "import::notes";
-
-const std::uint32_t VMRB_MAGIC = 0x22794C1B;
-const std::uint8_t VMRB_MAJOR = 1;
-const std::uint8_t VMRB_MINOR = 0;
-
-/// Records per read: edges, ranges and fixed-size values alike.
-const unsigned int BLOCK = 1000;
+using vmrbformat::BLOCK;
+using vmrbformat::Header;
 
 /// Nodes per createNodes call: the node count comes from the header alone,
 /// so the vector the graph fills is sized for a block, never for the count.
@@ -71,21 +63,7 @@ const std::size_t MAX_NOTES = 100;
 /// memory can still be told without asking for more.
 const std::size_t REASON_RESERVE = 512;
 
-/// Stands for the host's bitmap directory in the paths of path properties.
-const std::string BITMAP_DIR_MARKER = "VemraBitmapDir/";
-
 const unsigned int NO_ID = 0xFFFFFFFFu;
-
-/// The 16 bytes that open a file, as they lie in it.
-struct Header {
-  std::uint32_t magicNumber;
-  std::uint8_t majorVersion;
-  std::uint8_t minorVersion;
-  std::uint16_t reserved;
-  std::uint32_t nodeCount;
-  std::uint32_t edgeCount;
-};
-static_assert(sizeof(Header) == 16, "the header is read as one 16-byte image");
 
 /// An edge's ends or a range's first and last id: 8 bytes in the file, read
 /// as they lie into the vectors that the graph is handed.
@@ -260,23 +238,13 @@ const PropertyClass *propertyClassNamed(const std::string &typeName) {
   return nullptr;
 }
 
-bool isPathProperty(const std::string &name) {
-  return name == "viewFont" || name == "viewTexture";
-}
-
-/// The first marker, if any, becomes the host's bitmap directory.
-void fixUpPath(std::string &path) {
-  const std::string::size_type at = path.find(BITMAP_DIR_MARKER);
-  if (at != std::string::npos)
-    path.replace(at, BITMAP_DIR_MARKER.size(), vmr::VemraBitmapDir);
-}
-
 /// One import: the sections of the file in file order, each by the function
 /// named for it. Every function answers whether the import goes on; the
 /// first failure is kept.
 class VmrbReader {
 public:
-  VmrbReader(Graph *graph, vmr::ProgressReporter *progress) : graph(graph), progress(progress) {}
+  VmrbReader(Graph *graph, vmr::ProgressReporter *progress, std::string bitmapDir)
+      : graph(graph), progress(progress), bitmapDir(std::move(bitmapDir)) {}
 
   /// Reads the file the parameters name; false on the first failure, which
   /// failure() tells. Nothing is thrown: an exception from below, running
@@ -369,6 +337,8 @@ private:
 
   Graph *const graph;
   vmr::ProgressReporter *const progress;
+  /// What the marker of path values stands for in this run.
+  const std::string bitmapDir;
   FileCursor *file = nullptr;
   std::uint32_t nodeCount = 0;
   std::uint32_t edgeCount = 0;
@@ -594,10 +564,10 @@ bool VmrbReader::readHeader(Header &header) {
   place.section = Place::HEADER;
   if (!file->read(&header, sizeof header))
     return truncated(0, "the header");
-  if (header.magicNumber != VMRB_MAGIC || header.majorVersion != VMRB_MAJOR ||
-      header.minorVersion != VMRB_MINOR) {
+  if (header.magicNumber != vmrbformat::MAGIC || header.majorVersion != vmrbformat::MAJOR_VERSION ||
+      header.minorVersion != vmrbformat::MINOR_VERSION) {
     report("file is not compatible");
-    if (header.magicNumber != VMRB_MAGIC)
+    if (header.magicNumber != vmrbformat::MAGIC)
       return fail(0, "incompatible: not a VMRB file (magic number)");
     return fail(4, "incompatible: version " + std::to_string(header.majorVersion) + "." +
                        std::to_string(header.minorVersion) + ", not 1.0");
@@ -822,7 +792,7 @@ bool VmrbReader::readProperty(std::uint32_t index, std::uint32_t count) {
   if (propertyClass == nullptr)
     return malformed(typeAt, "property " + name + " type " + quoted(typeName) + " is unknown");
   // Path properties hold strings: the path rules have no meaning for another type.
-  const bool isPath = isPathProperty(propertyName);
+  const bool isPath = vmrbformat::isPathProperty(propertyName);
   if (isPath && !propertyClass->holdsStrings)
     return malformed(typeAt, "path property " + name + " has type " + quoted(typeName) +
                                  ", not " + quoted(StringProperty::propertyTypename));
@@ -854,8 +824,7 @@ bool VmrbReader::readDefault(PropertyInterface &property, StringProperty *path) 
   std::string value;
   if (!vmr::StringType::readb(file->stream(), value))
     return badValue(at, what);
-  fixUpPath(value);
-  Kind::setAllPath(*path, value);
+  Kind::setAllPath(*path, vmrbformat::pathFromFile(value, bitmapDir));
   return true;
 }
 
@@ -915,8 +884,7 @@ bool VmrbReader::readValuesOneByOne(PropertyInterface &property, StringProperty 
     } else {
       if (!vmr::StringType::readb(file->stream(), value))
         return badValue(at + 4, what());
-      fixUpPath(value);
-      Kind::setPath(*path, Element(id), value);
+      Kind::setPath(*path, Element(id), vmrbformat::pathFromFile(value, bitmapDir));
     }
     if ((i + 1) % BLOCK == 0 && !goOn())
       return false;
@@ -1028,13 +996,13 @@ namespace {
 void recordOutcome(vmr::DataSet &run, const VmrbReader &reader, bool done) {
   const std::vector<std::string> notes = reader.notes();
   if (!notes.empty())
-    run.set<std::vector<std::string>>(NOTES_KEY, notes);
+    run.set<std::vector<std::string>>(vmr::run::IMPORT_NOTES, notes);
   if (done) {
-    run.set<std::int64_t>(END_OFFSET_KEY, std::int64_t(reader.endOffset()));
+    run.set<std::int64_t>(vmr::run::IMPORT_END_OFFSET, std::int64_t(reader.endOffset()));
     return;
   }
-  run.set<std::int64_t>(ERROR_OFFSET_KEY, std::int64_t(reader.failure().offset));
-  run.set<std::string>(ERROR_REASON_KEY, reader.failure().reason);
+  run.set<std::int64_t>(vmr::run::IMPORT_ERROR_OFFSET, std::int64_t(reader.failure().offset));
+  run.set<std::string>(vmr::run::IMPORT_ERROR_REASON, reader.failure().reason);
 }
 
 } // namespace
@@ -1045,9 +1013,10 @@ void recordOutcome(vmr::DataSet &run, const VmrbReader &reader, bool done) {
 bool VMRBImport::importGraph() {
   try {
     if (dataSet != nullptr)
-      for (const char *key : {ERROR_OFFSET_KEY, ERROR_REASON_KEY, END_OFFSET_KEY, NOTES_KEY})
+      for (const char *key : {vmr::run::IMPORT_ERROR_OFFSET, vmr::run::IMPORT_ERROR_REASON,
+                              vmr::run::IMPORT_END_OFFSET, vmr::run::IMPORT_NOTES})
         dataSet->remove(key);
-    VmrbReader reader(graph, progress);
+    VmrbReader reader(graph, progress, vmr::bitmapDirOf(dataSet));
     const bool done = reader.read(dataSet);
     if (dataSet != nullptr)
       recordOutcome(*dataSet, reader, done);

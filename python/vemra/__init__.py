@@ -57,9 +57,9 @@ def read(path, bitmap_dir=None, progress=None, plugin_dir=None, format=None):
     Other Python threads run while the file is read.
     """
     path = os.fspath(path)
-    graph, offset, reason = _read(path, None if bitmap_dir is None else os.fspath(bitmap_dir),
-                                  progress, "" if plugin_dir is None else os.fspath(plugin_dir),
-                                  format or "")
+    graph, offset, reason, _ = _read(path, None if bitmap_dir is None else os.fspath(bitmap_dir),
+                                     progress, "" if plugin_dir is None else os.fspath(plugin_dir),
+                                     format or "")
     if graph is None:
         raise ReadError(path, offset, reason)
     return graph

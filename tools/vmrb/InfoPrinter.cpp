@@ -6,7 +6,7 @@
 
 #include <vemra/Graph.h>
 #include "GraphTree.h"
-#include "Importer.h"
+#include <vemra/PluginRunner.h>
 #include <vemra/PropertyInterface.h>
 #include "Units.h"
 
@@ -153,13 +153,13 @@ bool writeAttributes(std::ostream &out, const Graph &graph) {
   return true;
 }
 
-std::string throughputText(const Graph &root, const ImportResult &imported) {
-  std::string text = "read " + formatBytes(static_cast<double>(imported.fileBytes)) + " in " +
+std::string throughputText(const Graph &root, const RunResult &imported, unsigned long long fileBytes) {
+  std::string text = "read " + formatBytes(static_cast<double>(fileBytes)) + " in " +
                      formatDuration(imported.seconds);
   if (imported.seconds > 0) {
     const double elements =
         static_cast<double>(root.numberOfNodes()) + static_cast<double>(root.numberOfEdges());
-    text += " (" + formatBytes(static_cast<double>(imported.fileBytes) / imported.seconds) +
+    text += " (" + formatBytes(static_cast<double>(fileBytes) / imported.seconds) +
             "/s, " + formatCount(elements / imported.seconds) + " elements/s)";
   }
   return text;
@@ -173,10 +173,11 @@ std::string countsText(const Graph &root) {
          plural(propertyCount(graphs), "property", "properties");
 }
 
-bool writeInfo(std::ostream &out, const std::string &name, const ImportResult &imported) {
+bool writeInfo(std::ostream &out, const std::string &name, const RunResult &imported,
+               unsigned long long fileBytes) {
   const Graph &root = *imported.graph;
   out << name << ": " << countsText(root) << "\n";
-  out << throughputText(root, imported) << "\n";
+  out << throughputText(root, imported, fileBytes) << "\n";
   for (const std::string &note : imported.notes)
     out << "note: " << printable(note) << "\n";
   out << "\n";

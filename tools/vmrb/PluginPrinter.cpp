@@ -14,7 +14,7 @@
 #include <vemra/ExportModule.h>
 #include <vemra/ImportModule.h>
 #include <vemra/PluginLister.h>
-#include "PluginLoader.h"
+#include <vemra/PluginFolder.h>
 
 namespace vmr {
 
@@ -55,7 +55,7 @@ void writeParameters(std::ostream &out, const Plugin &plugin) {
         << (parameter.isMandatory() ? ", mandatory" : ", optional") << ")\n";
 }
 
-void writePlugin(std::ostream &out, const std::string &name, const PluginLoader &loader) {
+void writePlugin(std::ostream &out, const std::string &name, const PluginFolder &loader) {
   std::unique_ptr<Plugin> plugin(PluginLister::createPlugin(name));
   if (!plugin)
     return;
@@ -80,7 +80,7 @@ void writePlugin(std::ostream &out, const std::string &name, const PluginLoader 
 
 } // namespace
 
-std::string pluginsText(const PluginLoader &loader) {
+std::string pluginsText(const PluginFolder &loader) {
   std::ostringstream out;
   const std::vector<std::string> names = PluginLister::pluginNames();
   if (names.empty())

@@ -5,12 +5,12 @@
 
 namespace vmr {
 
-class PluginLoader;
+class PluginFolder;
 
 /// Every registered plug-in with its metadata (category, group, releases,
 /// date, author, description, file extensions, icon, parameters) and the
 /// library it came from; one line saying so when none is registered.
-std::string pluginsText(const PluginLoader &loader);
+std::string pluginsText(const PluginFolder &folder);
 
 } // namespace vmr
 

@@ -9,20 +9,17 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
-#include "FileOutput.h"
+#include <vemra/DescriptorStream.h>
 #include <vemra/Graph.h>
-#include "Importer.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "TerminalProgress.h"
+#include <vemra/OutputFile.h>
+
+#include "CtrlC.h"
+#include "ProgressLine.h"
+#include "ToolRuns.h"
 
 namespace vmr {
 
 namespace {
-
-const int RENDER_OK = 0;
-const int RENDER_FAILED = 1;
-const int RENDER_INTERRUPTED = 130;
 
 bool endsWith(const std::string &name, const char *suffix) {
   const std::size_t length = std::strlen(suffix);
@@ -40,8 +37,8 @@ bool parseSide(const std::string &text, unsigned int &side) {
 }
 
 int failed(const std::string &line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  return RENDER_FAILED;
+  printLine(line);
+  return EXIT_FAILED;
 }
 
 } // namespace
@@ -84,7 +81,7 @@ CLI::App *addRenderCommand(CLI::App &app, RenderRequest &request) {
   return render;
 }
 
-int runRender(const RenderRequest &request, const std::string &from) {
+int runRender(const RenderRequest &request, const ToolSettings &settings) {
   PictureFormat format;
   if (endsWith(request.output, ".png"))
     format = PictureFormat::PNG;
@@ -100,53 +97,40 @@ int runRender(const RenderRequest &request, const std::string &from) {
 
   // The output is checked before a long import; a Ctrl-C from here on
   // leaves no temporary file behind.
-  const HeldCtrlC held;
+  const CtrlC::Scope held;
   OutputFile target;
   if (!target.open(request.output))
     return failed(target.failure());
-  TerminalProgress progress;
-  InputFile input;
-  progress.start(nullptr);
-  const bool opened = input.open(request.file, progress);
-  progress.finish();
-  if (!opened) {
-    std::fprintf(stderr, "%s\n", input.failure().c_str());
-    return input.interrupted() ? RENDER_INTERRUPTED : RENDER_FAILED;
-  }
-  const ImportResult result = importFile(input, importExtension(request.file, from), progress);
-  if (!result.diagnostics.empty())
-    std::fputs(result.diagnostics.c_str(), stderr);
-  if (!result.graph) {
-    std::fprintf(stderr, "%s\n", result.failure.c_str());
-    return result.interrupted ? RENDER_INTERRUPTED : RENDER_FAILED;
-  }
-  const Graph *graph = request.graphId == 0 ? result.graph.get() : result.graph->descendantGraph(request.graphId);
+  ProgressLine progress;
+  ReadInput read;
+  readInput(read, request.file, settings, progress);
+  if (!read.run.graph)
+    return read.exitCode;
+  const Graph *root = read.run.graph.get();
+  const Graph *graph = request.graphId == 0 ? root : root->descendantGraph(request.graphId);
   if (graph == nullptr)
-    return failed(input.shownName() + ": no graph of id " + std::to_string(request.graphId) +
+    return failed(read.input.shownName() + ": no graph of id " + std::to_string(request.graphId) +
                   " (the file's graphs are listed by vmrb info)");
 
   const Scene scene = buildScene(*graph, options);
-  if (TerminalProgress::interruptPending()) {
-    std::fprintf(stderr, "%s: interrupted\n", target.shownName().c_str());
-    return RENDER_INTERRUPTED;
+  if (CtrlC::pressed()) {
+    printLine(target.shownName() + ": interrupted");
+    return EXIT_INTERRUPTED;
   }
-  FileOutput out(target.descriptor(), &TerminalProgress::interruptPending);
+  DescriptorStream out(target.descriptor(), &CtrlC::pressed);
   std::string why;
   const bool drawn = drawScene(scene, format, out, why);
   // Cairo and fontconfig keep their font caches until the process ends;
   // they are let go here so that a leak check sees only the tool's own.
   cairo_debug_reset_static_data();
   FcFini();
-  const bool flushed = out.finish();
-  if (!flushed && out.failure() != 0)
-    return failed(target.shownName() + ": cannot write: " + std::strerror(out.failure()));
-  if (!drawn)
+  if (!drawn && !CtrlC::pressed()) {
+    out.finish();
+    if (out.failure() != 0)
+      return writeFailed(target.shownName(), out.failure());
     return failed(target.shownName() + ": " + why);
-  if (!target.commit(&TerminalProgress::interruptPending)) {
-    std::fprintf(stderr, "%s\n", target.failure().c_str());
-    return TerminalProgress::interruptPending() ? RENDER_INTERRUPTED : RENDER_FAILED;
   }
-  return RENDER_OK;
+  return finishOutput(out, target);
 }
 
 } // namespace vmr

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Renderer.h"
+#include "ToolRuns.h"
 
 namespace vmr {
 
@@ -27,10 +28,10 @@ CLI::App *addRenderCommand(CLI::App &app, RenderRequest &request);
 bool parsePictureSize(const std::string &text, unsigned int &width, unsigned int &height);
 const unsigned int MAX_PICTURE_SIDE = 16384;
 
-/// Imports the file (as a file of extension `from` when given), draws the
-/// graph asked for and writes the picture whole to the output. Returns the
-/// tool's exit status; says why on standard error when it fails.
-int runRender(const RenderRequest &request, const std::string &from);
+/// Imports the file as the settings say, draws the graph asked for and
+/// writes the picture whole to the output. Returns the tool's exit status;
+/// says why on standard error when it fails.
+int runRender(const RenderRequest &request, const ToolSettings &settings);
 
 } // namespace vmr
 

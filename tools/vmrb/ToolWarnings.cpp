@@ -1,6 +1,7 @@
 #include "ToolWarnings.h"
 
 #include <vemra/Log.h>
+#include <vemra/PluginFolder.h>
 
 namespace vmr {
 
@@ -14,17 +15,9 @@ ToolWarnings::~ToolWarnings() {
 }
 
 std::string ToolWarnings::restyled(const std::string &line) {
-  // The host writes "Warning : " or "Warning: " before its text; the tool's
-  // prefix says the same, so the host's is dropped.
-  std::string text = line;
-  for (const char *prefix : {"Warning : ", "Warning: ", "Warning :", "Warning:"}) {
-    const std::string start(prefix);
-    if (text.compare(0, start.size(), start) == 0) {
-      text.erase(0, start.size());
-      break;
-    }
-  }
-  return "vmrb: warning: " + text;
+  // The host writes "Warning : " before its text; the tool's prefix says the
+  // same, so the host's is dropped.
+  return "vmrb: warning: " + warningText(line);
 }
 
 void ToolWarnings::LineBuffer::take(char c) {

@@ -2,7 +2,6 @@
 // application does, imports a graph file through the registry and shows,
 // checks, dumps or converts it.
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,164 +16,97 @@
 #include <CLI/CLI.hpp>
 
 #include "DefaultPaths.h"
-#include "Exporter.h"
-#include "FileOutput.h"
-#include "Importer.h"
 #include "InfoPrinter.h"
-#include "InputFile.h"
 #include "JsonDumper.h"
-#include "OutputFile.h"
-#include <vemra/PluginLister.h>
-#include "PluginLoader.h"
 #include "PluginPrinter.h"
+#include "ProgressLine.h"
 #include "RenderCommand.h"
-#include "TerminalProgress.h"
+#include "ToolRuns.h"
 #include "ToolWarnings.h"
-#include <vemra/Vemra.h>
+#include <vemra/DescriptorStream.h>
+#include <vemra/OutputFile.h>
+#include <vemra/PluginFolder.h>
+#include <vemra/PluginRunner.h>
 
 namespace {
-
-enum ExitCode {
-  EXIT_OK = 0,
-  EXIT_FAILED = 1,
-  EXIT_USAGE = 2,
-  EXIT_INTERRUPTED = 130  // what shells report for a program ended by Ctrl-C
-};
-
-const char *const DEFAULT_EXPORT_EXTENSION = "vmrb";
 
 /// What the tool is doing, for the one line said when memory runs out; a
 /// fixed text, since saying it must not need memory.
 const char *activity = "starting";
 
-struct Settings {
-  std::string pluginDir;
-  std::string bitmapDir;
-  std::string from;
-  std::string to;
-};
-
-int failedOrInterrupted(bool interrupted) { return interrupted ? EXIT_INTERRUPTED : EXIT_FAILED; }
-
-/// Says why writing to name failed. A reader that went away (a closed pipe,
-/// as with `| head`) chose to stop reading: that is no news to the user, so
-/// it ends the tool quietly, still with status 1, since the output is not
-/// whole.
-int writeFailed(const std::string &name, int error) {
-  if (error != EPIPE)
-    std::fprintf(stderr, "%s: cannot write: %s\n", name.c_str(),
-                 std::strerror(error != 0 ? error : EIO));
-  return EXIT_FAILED;
-}
+using vmr::EXIT_FAILED;
+using vmr::EXIT_INTERRUPTED;
+using vmr::EXIT_OK;
+using vmr::EXIT_USAGE;
+using Settings = vmr::ToolSettings;
 
 const char *const STANDARD_OUTPUT = "standard output";
 
-int finishStandardOutput(vmr::FileOutput &out) {
-  return out.finish() ? EXIT_OK : writeFailed(STANDARD_OUTPUT, out.failure());
+int finishStandardOutput(vmr::DescriptorStream &out) {
+  return out.finish() ? EXIT_OK : vmr::writeFailed(STANDARD_OUTPUT, out.failure());
 }
-
-void printLine(const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 /// Loads the plug-ins. A library that does not load is a warning, since a
 /// command may still work without it; a folder that cannot be read, or holds
 /// no plug-in at all, fails the run: no file could be read or written, and
 /// the folder, not the file, is what to fix.
-bool loadPlugins(vmr::PluginLoader &loader, const Settings &settings) {
-  std::string reason;
-  const bool loaded = loader.loadFolder(settings.pluginDir, reason);
-  for (const std::string &failure : loader.failures())
-    std::fprintf(stderr, "vmrb: warning: plug-in library not loaded: %s\n", failure.c_str());
-  if (!loaded) {
-    std::fprintf(stderr, "vmrb: cannot read the plug-in folder %s (the folder is set with --plugin-dir)\n",
-                 reason.c_str());
-    return false;
-  }
-  if (vmr::PluginLister::pluginNames().empty()) {
-    std::fprintf(stderr, "vmrb: the plug-in folder %s holds no plug-in (the folder is set with --plugin-dir)\n",
-                 settings.pluginDir.c_str());
-    return false;
-  }
-  return true;
+bool loadPlugins(vmr::PluginFolder &folder, const Settings &settings) {
+  const bool loaded = folder.load(settings.pluginDir);
+  for (const std::string &warning : folder.warnings())
+    std::fprintf(stderr, "vmrb: warning: %s\n", warning.c_str());
+  if (!loaded)
+    std::fprintf(stderr, "vmrb: %s %s (the folder is set with --plugin-dir)\n",
+                 folder.unreadable() ? "cannot read the plug-in folder" : "the plug-in folder",
+                 folder.failure().c_str());
+  return loaded;
 }
 
-/// Makes the input named name readable, copying a stream, under the
-/// progress reporter so that Ctrl-C stops a copy that waits on a pipe.
-bool openInput(vmr::InputFile &input, const std::string &name, vmr::TerminalProgress &progress) {
-  progress.start(nullptr);
-  const bool opened = input.open(name, progress);
-  progress.finish();
-  return opened;
-}
-
-/// Reads the input named name into a graph. On failure the line saying why
-/// goes to failures (standard error, or standard output for check) and
-/// exitCode is set; the importer's other messages go to standard error.
-vmr::ImportResult importInput(vmr::InputFile &input, const std::string &name,
-                              const Settings &settings, vmr::TerminalProgress &progress,
-                              std::FILE *failures, int &exitCode) {
-  vmr::ImportResult result;
-  activity = "reading the input";
-  if (!openInput(input, name, progress)) {
-    std::fprintf(input.interrupted() ? stderr : failures, "%s\n", input.failure().c_str());
-    exitCode = failedOrInterrupted(input.interrupted());
-    return result;
-  }
-  activity = "importing";
-  result = vmr::importFile(input, vmr::importExtension(name, settings.from), progress);
-  if (!result.diagnostics.empty())
-    std::fputs(result.diagnostics.c_str(), stderr);
-  if (!result.graph) {
-    std::fprintf(result.interrupted ? stderr : failures, "%s\n", result.failure.c_str());
-    exitCode = failedOrInterrupted(result.interrupted);
-  }
-  return result;
-}
-
-/// Imports the input named name and writes what write(out, input, result)
-/// makes of it to standard output as it goes.
+/// Imports the input named name and writes what write(out, read) makes of
+/// it to standard output as it goes.
 template <typename Write>
 int importAndWrite(const std::string &name, const Settings &settings, Write write) {
-  vmr::TerminalProgress progress;
-  vmr::InputFile input;
-  int exitCode = EXIT_OK;
-  const vmr::ImportResult result = importInput(input, name, settings, progress, stderr, exitCode);
-  if (!result.graph)
-    return exitCode;
+  vmr::ProgressLine progress;
+  vmr::ReadInput read;
+  activity = "importing";
+  vmr::readInput(read, name, settings, progress);
+  if (!read.run.graph)
+    return read.exitCode;
   activity = "writing the output";
-  vmr::FileOutput out(STDOUT_FILENO);
-  write(out, input, result);
+  vmr::DescriptorStream out(STDOUT_FILENO);
+  write(out, read);
   return finishStandardOutput(out);
 }
 
 int runInfo(const std::string &name, const Settings &settings) {
-  return importAndWrite(name, settings,
-                        [](std::ostream &out, const vmr::InputFile &input, const vmr::ImportResult &result) {
-                          vmr::writeInfo(out, input.shownName(), result);
-                        });
+  return importAndWrite(name, settings, [](std::ostream &out, const vmr::ReadInput &read) {
+    vmr::writeInfo(out, read.input.shownName(), read.run, read.input.size());
+  });
 }
 
 int runDump(const std::string &name, const Settings &settings, vmr::JsonValues values) {
-  return importAndWrite(name, settings,
-                        [values](std::ostream &out, const vmr::InputFile &, const vmr::ImportResult &result) {
-                          vmr::writeJson(out, *result.graph, values);
-                        });
+  return importAndWrite(name, settings, [values](std::ostream &out, const vmr::ReadInput &read) {
+    vmr::writeJson(out, *read.run.graph, values);
+  });
 }
 
 /// The verdict on one file, on standard output: "FILE: OK: counts", or
 /// where and why it fails, then the importer's notes.
 int checkOne(const std::string &name, const Settings &settings, std::FILE *verdicts) {
-  vmr::TerminalProgress progress;
-  vmr::InputFile input;
-  int exitCode = EXIT_OK;
-  vmr::ImportResult result = importInput(input, name, settings, progress, verdicts, exitCode);
+  vmr::ProgressLine progress;
+  vmr::ReadInput read;
+  activity = "importing";
+  vmr::readInput(read, name, settings, progress, verdicts);
+  const vmr::RunResult &result = read.run;
   if (!result.graph)
-    return exitCode;
-  const std::string shown = input.shownName();
+    return read.exitCode;
+  const std::string shown = read.input.shownName();
+  const unsigned long long size = read.input.size();
+  int exitCode = EXIT_OK;
   // Only the importer knows where its last record ended.
-  if (result.endKnown && result.endOffset < input.size()) {
-    const bool vmrbFile = strcasecmp(vmr::importExtension(name, settings.from).c_str(), "vmrb") == 0;
+  if (result.endKnown && result.endOffset < size) {
+    const bool vmrbFile = result.plugin == "VMRB Import";
     std::fprintf(verdicts, "%s: byte %llu: trailing bytes: %llu bytes after %s\n", shown.c_str(),
-                 result.endOffset, input.size() - result.endOffset,
+                 result.endOffset, size - result.endOffset,
                  vmrbFile ? "the last attribute record" : "the end of the graph");
     exitCode = EXIT_FAILED;
   } else {
@@ -192,7 +124,7 @@ int runCheck(const std::vector<std::string> &names, const Settings &settings) {
     // Each verdict is out before the next file is read: a long run shows
     // how far it has come.
     if (std::fflush(stdout) != 0)
-      return writeFailed(STANDARD_OUTPUT, errno);
+      return vmr::writeFailed(STANDARD_OUTPUT, errno);
     if (verdict == EXIT_INTERRUPTED)
       return verdict;
     if (verdict != EXIT_OK)
@@ -201,54 +133,16 @@ int runCheck(const std::vector<std::string> &names, const Settings &settings) {
   return exitCode;
 }
 
-/// The extension the output is written as: --to, else its name's, else vmrb.
-std::string exportExtension(const std::string &name, const Settings &settings) {
-  if (!settings.to.empty())
-    return settings.to;
-  const std::string own = name == "-" ? "" : vmr::extensionOf(name);
-  return own.empty() ? DEFAULT_EXPORT_EXTENSION : own;
-}
-
-/// Writes the graph into target with the exporter and makes it the output.
-int writeConverted(vmr::Graph &graph, const std::string &exporter, vmr::OutputFile &target,
-                   vmr::TerminalProgress &progress) {
-  activity = "exporting";
-  vmr::FileOutput out(target.descriptor(), &vmr::TerminalProgress::interruptPending);
-  const vmr::ExportResult exported =
-      vmr::exportGraph(graph, exporter, out, target.shownName(), progress);
-  if (!exported.diagnostics.empty())
-    std::fputs(exported.diagnostics.c_str(), stderr);
-  if (!exported.written) {
-    // A failed write is the likelier cause of a failed export: say that.
-    if (!exported.interrupted && out.failure() != 0)
-      return writeFailed(target.shownName(), out.failure());
-    printLine(exported.failure);
-    return failedOrInterrupted(exported.interrupted);
-  }
-  const bool flushed = out.finish();
-  if (vmr::TerminalProgress::interruptPending()) {
-    printLine(target.shownName() + ": interrupted");
-    return EXIT_INTERRUPTED;
-  }
-  if (!flushed)
-    return writeFailed(target.shownName(), out.failure());
-  if (!target.commit(&vmr::TerminalProgress::interruptPending)) {
-    printLine(target.failure());
-    return failedOrInterrupted(vmr::TerminalProgress::interruptPending());
-  }
-  return EXIT_OK;
-}
-
 /// Clears the file a second Ctrl-C would remove when the conversion ends.
-class RemovedOnSecondInterrupt {
+class RemovedOnSecondPress {
 public:
-  explicit RemovedOnSecondInterrupt(const std::string &path) {
+  explicit RemovedOnSecondPress(const std::string &path) {
     if (!path.empty())
-      vmr::TerminalProgress::removeOnSecondInterrupt(path.c_str());
+      vmr::CtrlC::removeOnSecondPress(path.c_str());
   }
-  ~RemovedOnSecondInterrupt() { vmr::TerminalProgress::removeOnSecondInterrupt(nullptr); }
-  RemovedOnSecondInterrupt(const RemovedOnSecondInterrupt &) = delete;
-  RemovedOnSecondInterrupt &operator=(const RemovedOnSecondInterrupt &) = delete;
+  ~RemovedOnSecondPress() { vmr::CtrlC::removeOnSecondPress(nullptr); }
+  RemovedOnSecondPress(const RemovedOnSecondPress &) = delete;
+  RemovedOnSecondPress &operator=(const RemovedOnSecondPress &) = delete;
 };
 
 int runConvert(const std::string &in, const std::string &out, const Settings &settings) {
@@ -256,32 +150,35 @@ int runConvert(const std::string &in, const std::string &out, const Settings &se
   // cannot be written fails before a long import.
   // From here to the end a Ctrl-C is caught, also between reading and
   // writing: a temporary file must not stay behind.
-  const vmr::HeldCtrlC held;
+  const vmr::CtrlC::Scope held;
+  vmr::RunOptions asked;
+  asked.format = settings.to;
+  asked.name = out;
+  std::string noExporter;
+  if (vmr::chooseExporter(asked, noExporter).empty()) {
+    vmr::printLine((out == "-" ? STANDARD_OUTPUT : out) + std::string(": ") + noExporter);
+    return EXIT_FAILED;
+  }
   vmr::OutputFile target;
-  const std::string toExtension = exportExtension(out, settings);
-  const std::string exporter = vmr::exporterFor(toExtension);
-  if (exporter.empty()) {
-    printLine(vmr::noExporterLine(out == "-" ? STANDARD_OUTPUT : out, toExtension));
-    return EXIT_FAILED;
-  }
   if (!target.open(out)) {
-    printLine(target.failure());
+    vmr::printLine(target.failure());
     return EXIT_FAILED;
   }
-  const RemovedOnSecondInterrupt removal(target.temporaryPath());
-  vmr::TerminalProgress progress;
-  vmr::InputFile input;
-  int exitCode = EXIT_OK;
-  vmr::ImportResult result = importInput(input, in, settings, progress, stderr, exitCode);
-  if (!result.graph)
-    return exitCode;
-  return writeConverted(*result.graph, exporter, target, progress);
+  const RemovedOnSecondPress removal(target.temporaryPath());
+  vmr::ProgressLine progress;
+  vmr::ReadInput read;
+  activity = "importing";
+  vmr::readInput(read, in, settings, progress);
+  if (!read.run.graph)
+    return read.exitCode;
+  activity = "exporting";
+  return vmr::writeGraph(*read.run.graph, target, settings, progress);
 }
 
-int runPlugins(const vmr::PluginLoader &loader) {
+int runPlugins(const vmr::PluginFolder &folder) {
   activity = "writing the output";
-  vmr::FileOutput out(STDOUT_FILENO);
-  out << vmr::pluginsText(loader);
+  vmr::DescriptorStream out(STDOUT_FILENO);
+  out << vmr::pluginsText(folder);
   return finishStandardOutput(out);
 }
 
@@ -427,16 +324,14 @@ int main(int argc, char **argv) {
     return EXIT_USAGE;
   }
 
-  vmr::VemraBitmapDir = settings.bitmapDir;
-
   // The host's warnings (a plug-in registered twice, ...) in the tool's style.
   const vmr::ToolWarnings warnings;
   try {
     // Declared before every graph: the plug-ins' code must stay loaded until
     // the last object they made is gone.
-    vmr::PluginLoader loader;
+    vmr::PluginFolder folder;
     activity = "loading the plug-ins";
-    if (!loadPlugins(loader, settings))
+    if (!loadPlugins(folder, settings))
       return EXIT_FAILED;
 
     if (info->parsed())
@@ -449,9 +344,9 @@ int main(int argc, char **argv) {
     if (convert->parsed())
       return runConvert(convertIn, convertOut, settings);
     if (render->parsed())
-      return vmr::runRender(renderRequest, settings.from);
+      return vmr::runRender(renderRequest, settings);
     if (plugins->parsed())
-      return runPlugins(loader);
+      return runPlugins(folder);
     return EXIT_USAGE;
   } catch (const std::bad_alloc &) {
     // Whatever was being built has been released on the way here, so the

@@ -1,4 +1,4 @@
-#include "FileOutput.h"
+#include <vemra/DescriptorStream.h>
 
 #include <unistd.h>
 
@@ -14,16 +14,16 @@ const std::size_t BUFFER_BYTES = 1 << 16;
 
 } // namespace
 
-FileOutputBuffer::FileOutputBuffer(int fd, bool (*stopRequested)())
+DescriptorStreamBuffer::DescriptorStreamBuffer(int fd, bool (*stopRequested)())
     : fd(fd), stopRequested(stopRequested), buffer(BUFFER_BYTES) {
   setp(buffer.data(), buffer.data() + buffer.size());
 }
 
 // What is still buffered goes out, as with any stream closed without a flush;
 // whoever cares about failures calls sync() first.
-FileOutputBuffer::~FileOutputBuffer() { drain(); }
+DescriptorStreamBuffer::~DescriptorStreamBuffer() { drain(); }
 
-bool FileOutputBuffer::writeAll(const char *data, std::size_t size) {
+bool DescriptorStreamBuffer::writeAll(const char *data, std::size_t size) {
   while (size > 0 && writeError == 0) {
     // A stop asked for while no write was waiting would not break off the
     // next one, which may wait forever.
@@ -43,13 +43,13 @@ bool FileOutputBuffer::writeAll(const char *data, std::size_t size) {
   return writeError == 0;
 }
 
-bool FileOutputBuffer::drain() {
+bool DescriptorStreamBuffer::drain() {
   const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
   setp(buffer.data(), buffer.data() + buffer.size());
   return writeAll(buffer.data(), pending);
 }
 
-FileOutputBuffer::int_type FileOutputBuffer::overflow(int_type c) {
+DescriptorStreamBuffer::int_type DescriptorStreamBuffer::overflow(int_type c) {
   if (!drain())
     return traits_type::eof();
   if (traits_type::eq_int_type(c, traits_type::eof()))
@@ -59,7 +59,7 @@ FileOutputBuffer::int_type FileOutputBuffer::overflow(int_type c) {
   return c;
 }
 
-std::streamsize FileOutputBuffer::xsputn(const char *text, std::streamsize count) {
+std::streamsize DescriptorStreamBuffer::xsputn(const char *text, std::streamsize count) {
   const std::size_t size = static_cast<std::size_t>(count);
   if (size <= static_cast<std::size_t>(epptr() - pptr())) {
     traits_type::copy(pptr(), text, size);
@@ -72,9 +72,9 @@ std::streamsize FileOutputBuffer::xsputn(const char *text, std::streamsize count
   return count;
 }
 
-int FileOutputBuffer::sync() { return drain() ? 0 : -1; }
+int DescriptorStreamBuffer::sync() { return drain() ? 0 : -1; }
 
-bool FileOutput::finish() {
+bool DescriptorStream::finish() {
   flush();
   return good() && failure() == 0;
 }

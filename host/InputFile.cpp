@@ -1,4 +1,4 @@
-#include "InputFile.h"
+#include <vemra/InputFile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "TerminalProgress.h"
+#include <vemra/PluginRunner.h>
+#include <vemra/ProgressReporter.h>
 
 namespace vmr {
 
@@ -56,24 +57,6 @@ bool writeAll(int fd, const char *data, std::size_t size) {
 
 } // namespace
 
-std::string extensionOf(const std::string &path) {
-  const std::string::size_type slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string::size_type dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0)
-    return "";
-  return name.substr(dot + 1);
-}
-
-std::string withNameShown(std::string text, const std::string &internal, const std::string &shown) {
-  if (internal.empty() || internal == shown)
-    return text;
-  for (std::string::size_type at = text.find(internal); at != std::string::npos;
-       at = text.find(internal, at + shown.size()))
-    text.replace(at, internal.size(), shown);
-  return text;
-}
-
 std::string inputExtension(const std::string &name) {
   return name == STANDARD_INPUT ? "" : extensionOf(name);
 }
@@ -87,12 +70,13 @@ std::string InputFile::shownName() const { return given == STANDARD_INPUT ? "sta
 
 std::string InputFile::extension() const { return inputExtension(given); }
 
-bool InputFile::fail(const std::string &reason) {
+bool InputFile::fail(const std::string &reason, int systemError) {
   why = shownName() + ": " + reason;
+  error = systemError;
   return false;
 }
 
-bool InputFile::open(const std::string &name, TerminalProgress &progress) {
+bool InputFile::open(const std::string &name, ProgressReporter *progress) {
   given = name;
   if (name == STANDARD_INPUT) {
     struct stat info;
@@ -106,15 +90,15 @@ bool InputFile::open(const std::string &name, TerminalProgress &progress) {
   }
   struct stat info;
   if (stat(name.c_str(), &info) != 0)
-    return fail(std::strerror(errno));
+    return fail(std::strerror(errno), errno);
   if (S_ISDIR(info.st_mode))
-    return fail(std::strerror(EISDIR));
+    return fail(std::strerror(EISDIR), EISDIR);
   if (S_ISREG(info.st_mode)) {
     // The importer opens the file itself and would only say that it cannot;
     // opening it here first gives the system's reason (permission denied).
     const int probe = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (probe < 0)
-      return fail(std::strerror(errno));
+      return fail(std::strerror(errno), errno);
     ::close(probe);
     readable = name;
     bytes = static_cast<unsigned long long>(info.st_size);
@@ -124,7 +108,7 @@ bool InputFile::open(const std::string &name, TerminalProgress &progress) {
   // open, reads may wait for data, and a FIFO without a writer reads as empty.
   const int stream = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (stream < 0)
-    return fail(std::strerror(errno));
+    return fail(std::strerror(errno), errno);
   const int flags = fcntl(stream, F_GETFL);
   if (flags >= 0)
     fcntl(stream, F_SETFL, flags & ~O_NONBLOCK);
@@ -133,28 +117,32 @@ bool InputFile::open(const std::string &name, TerminalProgress &progress) {
   return copied;
 }
 
-bool InputFile::spool(int from, TerminalProgress &progress) {
+/// Whether to go on copying: what progress answers, yes without one.
+static bool goOn(ProgressReporter *progress, unsigned long long bytes) {
+  return progress == nullptr || progress->progress(bytes, 0);
+}
+
+bool InputFile::spool(int from, ProgressReporter *progress) {
   copy = anonymousFile();
   if (copy < 0)
-    return fail(std::string("cannot make a temporary copy: ") + std::strerror(errno));
+    return fail(std::string("cannot make a temporary copy: ") + std::strerror(errno), errno);
   std::vector<char> chunk(COPY_CHUNK);
   for (;;) {
     const ssize_t got = ::read(from, chunk.data(), chunk.size());
     if (got < 0) {
-      if (errno == EINTR && !progress.interrupted())
+      if (errno != EINTR)
+        return fail(std::strerror(errno), errno);
+      if (goOn(progress, bytes))
         continue;
-      if (errno == EINTR) {
-        stopped = true;
-        return fail("interrupted");
-      }
-      return fail(std::strerror(errno));
+      stopped = true;
+      return fail("interrupted");
     }
     if (got == 0)
       break;
     if (!writeAll(copy, chunk.data(), static_cast<std::size_t>(got)))
-      return fail(std::string("cannot make a temporary copy: ") + std::strerror(errno));
+      return fail(std::string("cannot make a temporary copy: ") + std::strerror(errno), errno);
     bytes += static_cast<unsigned long long>(got);
-    if (!progress.progress(bytes, 0)) {
+    if (!goOn(progress, bytes)) {
       stopped = true;
       return fail("interrupted");
     }

@@ -1,5 +1,5 @@
-#ifndef VMRB_TOOL_OUTPUTFILE_H
-#define VMRB_TOOL_OUTPUTFILE_H
+#ifndef VEMRA_OUTPUTFILE_H
+#define VEMRA_OUTPUTFILE_H
 
 #include <string>
 
@@ -31,6 +31,8 @@ public:
   /// then untouched.
   bool commit(bool (*stopRequested)() = nullptr);
 
+  /// The name as given; "-" is standard output.
+  const std::string &name() const { return given; }
   /// "standard output" for "-", else the name as given.
   std::string shownName() const;
   const std::string &failure() const { return why; }

@@ -1,5 +1,5 @@
-#ifndef VMRB_TOOL_FILEOUTPUT_H
-#define VMRB_TOOL_FILEOUTPUT_H
+#ifndef VEMRA_DESCRIPTORSTREAM_H
+#define VEMRA_DESCRIPTORSTREAM_H
 
 #include <ostream>
 #include <streambuf>
@@ -15,12 +15,12 @@ namespace vmr {
 /// A write waiting on a pipe or FIFO is broken off by a signal; it is taken
 /// up again unless stopRequested (when given) answers true, which fails it,
 /// so that Ctrl-C ends an export whose reader has stopped reading.
-class FileOutputBuffer : public std::streambuf {
+class DescriptorStreamBuffer : public std::streambuf {
 public:
-  explicit FileOutputBuffer(int fd, bool (*stopRequested)() = nullptr);
-  ~FileOutputBuffer() override;
-  FileOutputBuffer(const FileOutputBuffer &) = delete;
-  FileOutputBuffer &operator=(const FileOutputBuffer &) = delete;
+  explicit DescriptorStreamBuffer(int fd, bool (*stopRequested)() = nullptr);
+  ~DescriptorStreamBuffer() override;
+  DescriptorStreamBuffer(const DescriptorStreamBuffer &) = delete;
+  DescriptorStreamBuffer &operator=(const DescriptorStreamBuffer &) = delete;
 
   /// The errno of the first failed write; 0 while none failed.
   int failure() const { return writeError; }
@@ -41,9 +41,9 @@ private:
 };
 
 /// An output stream over a descriptor, with the failure of its buffer.
-class FileOutput : public std::ostream {
+class DescriptorStream : public std::ostream {
 public:
-  explicit FileOutput(int fd, bool (*stopRequested)() = nullptr)
+  explicit DescriptorStream(int fd, bool (*stopRequested)() = nullptr)
       : std::ostream(nullptr), output(fd, stopRequested) {
     rdbuf(&output);
   }
@@ -52,7 +52,7 @@ public:
   int failure() const { return output.failure(); }
 
 private:
-  FileOutputBuffer output;
+  DescriptorStreamBuffer output;
 };
 
 } // namespace vmr

@@ -1,11 +1,11 @@
-#ifndef VMRB_TOOL_INPUTFILE_H
-#define VMRB_TOOL_INPUTFILE_H
+#ifndef VEMRA_INPUTFILE_H
+#define VEMRA_INPUTFILE_H
 
 #include <string>
 
 namespace vmr {
 
-class TerminalProgress;
+class ProgressReporter;
 
 /// A file to import as the user named it. Importers read regular files by
 /// path, so standard input ("-") and anything that is no regular file (a
@@ -19,10 +19,12 @@ public:
   InputFile &operator=(const InputFile &) = delete;
 
   /// Makes name ready to import; false, with one line naming the input as
-  /// given in failure(), when it cannot be read or copied. Copying a stream
-  /// reports its bytes to progress, which may stop it (Ctrl-C), and then
-  /// sets interrupted().
-  bool open(const std::string &name, TerminalProgress &progress);
+  /// given in failure() and the system's error number in systemError(),
+  /// when it cannot be read or copied. Copying a stream reports its bytes to
+  /// progress (when given), which may stop it (Ctrl-C), and then sets
+  /// interrupted(); a read that a signal breaks off asks progress whether to
+  /// go on.
+  bool open(const std::string &name, ProgressReporter *progress = nullptr);
 
   /// The name as the user gave it; "-" is standard input.
   const std::string &name() const { return given; }
@@ -36,32 +38,25 @@ public:
   unsigned long long size() const { return bytes; }
 
   const std::string &failure() const { return why; }
+  int systemError() const { return error; }
   bool interrupted() const { return stopped; }
 
 private:
-  bool spool(int from, TerminalProgress &progress);
-  bool fail(const std::string &reason);
+  bool spool(int from, ProgressReporter *progress);
+  bool fail(const std::string &reason, int systemError = 0);
 
   std::string given;
   std::string readable;
   std::string why;
   unsigned long long bytes = 0;
+  int error = 0;
   int copy = -1;
   bool stopped = false;
 };
 
-/// text with every occurrence of internal (the path an importer was given)
-/// replaced by shown (the name the user knows), so that a copied stream is
-/// not shown as "/proc/self/fd/N".
-std::string withNameShown(std::string text, const std::string &internal, const std::string &shown);
-
 /// The extension of an input named name: its file name's, or "" for
 /// standard input.
 std::string inputExtension(const std::string &name);
-
-/// The extension after the last dot of the path's file name, without the
-/// dot; empty when the name has none (a leading dot only marks a hidden file).
-std::string extensionOf(const std::string &path);
 
 } // namespace vmr
 

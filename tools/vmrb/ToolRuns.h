@@ -1,0 +1,77 @@
+#ifndef VMRB_TOOL_TOOLRUNS_H
+#define VMRB_TOOL_TOOLRUNS_H
+
+// What every command of the tool does alike: read its input through the
+// plug-in runner, write a graph or a picture to its output, and say what
+// went wrong in one line with the exit status that goes with it.
+
+#include <cstdio>
+#include <string>
+
+#include <vemra/DataSet.h>
+#include <vemra/InputFile.h>
+#include <vemra/PluginRunner.h>
+
+namespace vmr {
+
+class DescriptorStream;
+class OutputFile;
+class ProgressLine;
+
+enum ExitCode {
+  EXIT_OK = 0,
+  EXIT_FAILED = 1,
+  EXIT_USAGE = 2,
+  EXIT_INTERRUPTED = 130  // what shells report for a program ended by Ctrl-C
+};
+
+inline int failedOrInterrupted(bool interrupted) { return interrupted ? EXIT_INTERRUPTED : EXIT_FAILED; }
+
+/// The options every command shares.
+struct ToolSettings {
+  std::string pluginDir;
+  std::string bitmapDir;
+  /// --from and --to: the extension to read or write as; "" to choose.
+  std::string from;
+  std::string to;
+  /// Options of a format, handed to its plug-ins in the run's data set.
+  DataSet formatOptions;
+};
+
+/// A command's input, read into a graph.
+struct ReadInput {
+  InputFile input;
+  RunResult run;
+  /// The command's status so far: EXIT_OK while the graph is there.
+  int exitCode = EXIT_OK;
+};
+
+/// Reads the input named name ("-" for standard input) into a graph with
+/// the importer the runner chooses, under progress. On failure the line
+/// saying why ("FILE: byte N: REASON") goes to failures (standard error, or
+/// standard output for check; an interruption always to standard error)
+/// and exitCode says how it ended; the importer's other messages go to
+/// standard error.
+void readInput(ReadInput &read, const std::string &name, const ToolSettings &settings,
+               ProgressLine &progress, std::FILE *failures = stderr);
+
+/// Writes graph to target with the exporter for the target's name (or
+/// --to) and makes it the output; the exit status, with the line saying why
+/// on standard error when it fails.
+int writeGraph(Graph &graph, OutputFile &target, const ToolSettings &settings, ProgressLine &progress);
+
+/// Says why writing to name failed and answers EXIT_FAILED. A reader that
+/// went away (a closed pipe, as with `| head`) chose to stop reading: that
+/// is no news to the user, so nothing is said.
+int writeFailed(const std::string &name, int error);
+
+/// Ends a picture or a text written through out into target: flushed,
+/// synced and renamed into place unless Ctrl-C was pressed; the exit status.
+int finishOutput(DescriptorStream &out, OutputFile &target);
+
+/// Writes one line to standard error.
+void printLine(const std::string &line);
+
+} // namespace vmr
+
+#endif
