@@ -34,6 +34,8 @@ public:
   std::string vemraRelease() const override;
   /// { "graphml" }
   std::list<std::string> fileExtensions() const override;
+  /// Whether head holds the start of a <graphml> element.
+  bool recognizes(const std::string &head) const override;
   bool importGraph() override;
 };
 

@@ -52,6 +52,10 @@ std::string GraphMLImport::release() const { return "1.0"; }
 std::string GraphMLImport::vemraRelease() const { return "4.5"; }
 std::list<std::string> GraphMLImport::fileExtensions() const { return {"graphml"}; }
 
+bool GraphMLImport::recognizes(const std::string &head) const {
+  return head.find("<graphml") != std::string::npos;
+}
+
 bool GraphMLImport::importGraph() {
   if (dataSet != nullptr)
     for (const char *key : {ERROR_OFFSET_KEY, ERROR_LINE_KEY, ERROR_COLUMN_KEY, ERROR_REASON_KEY})

@@ -108,6 +108,8 @@ public:
   std::string vemraRelease() const override;
   /// { "vmrb" }
   std::list<std::string> fileExtensions() const override;
+  /// Whether head starts with the VMRB magic number.
+  bool recognizes(const std::string &head) const override;
 
   /// True when the whole file named by "file::filename" was read.
   bool importGraph() override;

@@ -991,6 +991,11 @@ std::string VMRBImport::release() const { return "1.0"; }
 std::string VMRBImport::vemraRelease() const { return "4.5"; }
 std::list<std::string> VMRBImport::fileExtensions() const { return {"vmrb"}; }
 
+bool VMRBImport::recognizes(const std::string &head) const {
+  return head.size() >= 4 &&
+         decodeU32(reinterpret_cast<const unsigned char *>(head.data())) == vmrbformat::MAGIC;
+}
+
 namespace {
 
 void recordOutcome(vmr::DataSet &run, const VmrbReader &reader, bool done) {
