@@ -17,6 +17,7 @@
 #include <vemra/Log.h>
 #include <vemra/PluginContext.h>
 #include <vemra/PluginLister.h>
+#include <vemra/PrintableText.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/RunRecord.h>
 
@@ -93,15 +94,13 @@ void fillRun(DataSet &run, const std::string &fileName, const RunOptions &option
     run.set(run::BITMAP_DIR, options.bitmapDir);
 }
 
-/// text without the lines equal to line (the whole text when line is empty).
+/// text without the lines equal to line, each line kept made printable.
 std::string withoutLine(const std::string &text, const std::string &line) {
-  if (line.empty())
-    return text;
   std::istringstream lines(text);
   std::string kept, current;
   while (std::getline(lines, current))
-    if (current != line)
-      kept += current + "\n";
+    if (line.empty() || current != line)
+      kept += printableText(current) + "\n";
   return kept;
 }
 
@@ -111,11 +110,11 @@ std::string reasonOf(const DataSet &run, const char *recordKey, const std::strin
                      const std::string &internal, const std::string &shown) {
   std::string reason;
   if (run.get(recordKey, reason) && !reason.empty())
-    return withNameShown(reason, internal, shown);
+    return printableText(withNameShown(reason, internal, shown));
   const std::string prefix = shown + ": ";
   if (reported.compare(0, prefix.size(), prefix) == 0)
-    return reported.substr(prefix.size());
-  return reported;
+    return printableText(reported.substr(prefix.size()));
+  return printableText(reported);
 }
 
 void readPosition(const DataSet &run, RunResult &result) {
@@ -141,7 +140,7 @@ void readImportRecords(const DataSet &run, const std::string &internal, const st
   std::vector<std::string> notes;
   if (run.get(run::IMPORT_NOTES, notes))
     for (const std::string &note : notes)
-      result.notes.push_back(withNameShown(note, internal, shown));
+      result.notes.push_back(printableText(withNameShown(note, internal, shown)));
 }
 
 /// The first bytes of the file; empty when it cannot be read.
@@ -233,21 +232,15 @@ std::string RunResult::failureText() const {
 std::string chooseImporter(const std::string &path, const RunOptions &options, std::string &reason) {
   const std::string extension =
       options.format.empty() ? extensionOfName(nameOf(path, options)) : options.format;
-  if (!extension.empty()) {
-    const std::string byExtension = PluginLister::importPluginForExtension(extension);
-    if (!byExtension.empty() || !options.format.empty()) {
-      if (byExtension.empty())
-        reason = "no import plug-in reads '." + extension + "' files";
-      return byExtension;
-    }
+  if (extension.empty()) {
+    const std::string byContent = recognizingImporter(path);
+    if (!byContent.empty())
+      return byContent;
   }
-  const std::string byContent = recognizingImporter(path);
-  if (!byContent.empty())
-    return byContent;
-  const std::string fallback = extension.empty() ? HOST_FORMAT : extension;
-  const std::string name = PluginLister::importPluginForExtension(fallback);
+  const std::string wanted = extension.empty() ? HOST_FORMAT : extension;
+  const std::string name = PluginLister::importPluginForExtension(wanted);
   if (name.empty())
-    reason = "no import plug-in reads '." + fallback + "' files";
+    reason = "no import plug-in reads '." + wanted + "' files";
   return name;
 }
 

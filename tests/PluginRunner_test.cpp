@@ -69,13 +69,13 @@ TEST_F(PluginRunner, ChoosesByFormatThenNameThenFirstBytes) {
       // The format asked for wins over the name and the content.
       {vmrb, ".graphml", "vmrb", "VMRB Import"},
       {vmrb, ".vmrb", "graphml", "GraphML Import"},
-      // A name whose extension no importer reads, or none: the content says.
-      {vmrb, ".data", "", "VMRB Import"},
-      {GRAPHML_TEXT, ".xml", "", "GraphML Import"},
+      // A name without an extension: the content says.
       {GRAPHML_TEXT, "", "", "GraphML Import"},
-      // Nothing says: without an extension the host's own format, else none.
+      {vmrb, "", "", "VMRB Import"},
+      // Nothing says: the host's own format.
       {"plain text", "", "", "VMRB Import"},
-      {"plain text", ".txt", "", "none: no import plug-in reads '.txt' files"},
+      // An extension no importer reads is refused, whatever the content.
+      {vmrb, ".txt", "", "none: no import plug-in reads '.txt' files"},
       {vmrb, ".vmrb", "nope", "none: no import plug-in reads '.nope' files"},
   };
   for (const Case &c : cases) {

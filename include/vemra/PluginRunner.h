@@ -66,6 +66,8 @@ struct RunResult {
   /// Why the run failed, with paths shown as the user named them and
   /// without the file's name in front: the plug-in's record, else what it
   /// reported, else a plain "could not be read" / "could not be written".
+  /// What a plug-in quotes from a file may hold any bytes: the reason, the
+  /// notes and the diagnostics are made printable (vmr::printableText).
   std::string reason;
   /// The system's error number when the input could not be opened at all
   /// (no plug-in ran); 0 otherwise.
@@ -94,10 +96,11 @@ struct RunResult {
 };
 
 /// The import plug-in for the file at path: the one reading options.format
-/// when given; else the one reading the name's extension; else the first
-/// (by name) whose recognizes() accepts the file's first bytes; else, for a
-/// name without an extension, "VMRB Import", the host's own format. "",
-/// with reason, when none reads it.
+/// when given; else the one reading the name's extension; for a name
+/// without one (standard input among them), the first (by name) whose
+/// recognizes() accepts the file's first bytes, else "VMRB Import", the
+/// host's own format. "", with reason, when none reads it: an extension
+/// says what the file is, and one no importer reads is refused as such.
 std::string chooseImporter(const std::string &path, const RunOptions &options, std::string &reason);
 
 /// The export plug-in for options.format when given, else for the name's

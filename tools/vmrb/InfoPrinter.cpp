@@ -7,6 +7,7 @@
 #include <vemra/Graph.h>
 #include "GraphTree.h"
 #include <vemra/PluginRunner.h>
+#include <vemra/PrintableText.h>
 #include <vemra/PropertyInterface.h>
 #include "Units.h"
 
@@ -71,24 +72,16 @@ std::string graphLabel(const Graph &graph) {
 
 /// One line of text: control characters escaped, long values cut.
 std::string printable(const std::string &text) {
-  std::string out;
-  for (const char c : text) {
-    if (out.size() >= MAX_VALUE_TEXT) {
-      out += "...";
-      break;
-    }
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
+  std::string out = printableText(text);
+  if (out.size() > MAX_VALUE_TEXT) {
+    // Cut before an escape or a UTF-8 sequence, never inside one.
+    std::size_t cut = MAX_VALUE_TEXT;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xc0) == 0x80)
+      --cut;
+    const std::size_t escape = out.rfind('\\', cut);
+    if (escape != std::string::npos && cut - escape < 4)
+      cut = escape;
+    out = out.substr(0, cut) + "...";
   }
   return out;
 }
