@@ -2,13 +2,9 @@
 #define VMRB_BENCH_PROBESUPPORT_H
 
 // What the benchmark probes share: loading a plug-in folder as a host does,
-// the wall clock, the process's memory figures, and an exit that skips
-// taking the graph down.
+// a run into a graph of the probe's, the wall clock, the process's memory
+// figures, and an exit that skips taking the graph down.
 
-#include <dirent.h>
-#include <dlfcn.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,27 +12,30 @@
 #include <string>
 #include <vector>
 
+#include <vemra/PluginFolder.h>
+#include <vemra/PluginRunner.h>
+
 namespace probe {
 
-/// Opens every "*.so" of dir in name order and keeps it loaded; a library
-/// that does not load is named on standard error after the probe's name.
-/// False when the folder cannot be read.
+/// Loads the plug-in folder as a host does and keeps its libraries loaded;
+/// what loading warns about is named on standard error after the probe's
+/// name. False, said so too, when the folder cannot be read or holds no
+/// plug-in.
 inline bool loadPlugins(const std::string &dir, const char *probeName) {
-  DIR *folder = opendir(dir.c_str());
-  if (folder == nullptr)
-    return false;
-  std::vector<std::string> names;
-  while (const dirent *entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
-      names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
-  for (const std::string &name : names)
-    if (dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
-      std::fprintf(stderr, "%s: %s\n", probeName, dlerror());
-  return true;
+  static vmr::PluginFolder folder(vmr::PluginFolder::KEPT_LOADED);
+  const bool loaded = folder.load(dir);
+  for (const std::string &warning : folder.warnings())
+    std::fprintf(stderr, "%s: %s\n", probeName, warning.c_str());
+  if (!loaded)
+    std::fprintf(stderr, "%s: %s\n", probeName, folder.failure().c_str());
+  return loaded;
+}
+
+/// A run that fills graph, which the probe keeps (it is never taken down).
+inline vmr::RunOptions runInto(vmr::Graph *graph) {
+  vmr::RunOptions options;
+  options.into = graph;
+  return options;
 }
 
 /// A "VmRSS:"-style line of /proc/self/status, in bytes; -1 without one.
@@ -58,12 +57,6 @@ inline bool resetPeak() {
   clear << "5";
   clear.flush();
   return bool(clear);
-}
-
-/// What follows the last dot of path, or nothing.
-inline std::string extensionOf(const std::string &path) {
-  const std::string::size_type dot = path.rfind('.');
-  return dot == std::string::npos ? "" : path.substr(dot + 1);
 }
 
 inline double secondsSince(std::chrono::steady_clock::time_point start) {

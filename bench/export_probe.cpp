@@ -2,9 +2,9 @@
 // prints its figures as key=value lines for scripts/bench. Each run is one
 // process, so that its memory figures are its own.
 //
-//   export_probe PLUGIN_DIR IN OUT   loads every plug-in library of the
-//       folder with dlopen, imports IN through the importer of its
-//       extension, then times exportGraph of the exporter of OUT's extension
+//   export_probe PLUGIN_DIR IN OUT   loads the plug-in folder as a host does,
+//       imports IN through the plug-in runner, then times the exporter of
+//       OUT's extension
 //       into OUT (opened before the clock starts, closed before it stops)
 //
 // Memory: resident set after the plug-ins are loaded (the baseline), after
@@ -12,8 +12,6 @@
 // high-water mark of the export alone: the kernel's mark is reset when the
 // export starts, so that the import's own peak does not count.
 
-#include <dirent.h>
-#include <dlfcn.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -25,12 +23,8 @@
 #include <vector>
 
 #include <vemra/DataSet.h>
-#include <vemra/ExportModule.h>
 #include <vemra/Graph.h>
-#include <vemra/ImportModule.h>
 #include <vemra/Plugin.h>
-#include <vemra/PluginContext.h>
-#include <vemra/PluginLister.h>
 #include <vemra/ProgressReporter.h>
 
 #include "ProbeSupport.h"
@@ -38,32 +32,21 @@
 namespace {
 
 bool importInto(vmr::Graph *graph, const std::string &path) {
-  const std::string name = vmr::PluginLister::importPluginForExtension(probe::extensionOf(path));
-  vmr::DataSet run;
-  run.set("file::filename", path);
-  vmr::SilentProgressReporter progress;
-  vmr::AlgorithmContext context(graph, &run, &progress);
-  vmr::Plugin *plugin = vmr::PluginLister::createPlugin(name, &context);
-  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin);
-  const bool imported = importer != nullptr && importer->importGraph();
-  if (!imported) {
-    std::string reason = importer == nullptr ? "no importer for this extension" : "";
-    run.get("import::error::reason", reason);
-    std::fprintf(stderr, "export_probe: %s: import failed: %s\n", path.c_str(), reason.c_str());
-  }
-  delete plugin;
-  return imported;
+  const vmr::RunResult result = vmr::importFile(path, probe::runInto(graph));
+  if (!result.succeeded)
+    std::fprintf(stderr, "export_probe: %s: import failed: %s\n", path.c_str(),
+                 result.failureText().c_str());
+  return result.succeeded;
 }
 
 int runExport(const std::string &pluginDir, const std::string &in, const std::string &out) {
-  if (!probe::loadPlugins(pluginDir, "export_probe")) {
-    std::fprintf(stderr, "export_probe: cannot read the plug-in folder %s\n", pluginDir.c_str());
+  if (!probe::loadPlugins(pluginDir, "export_probe"))
     return 1;
-  }
-  const std::string exporterName =
-      vmr::PluginLister::exportPluginForExtension(probe::extensionOf(out));
-  if (exporterName.empty()) {
-    std::fprintf(stderr, "export_probe: no plug-in writes .%s files\n", probe::extensionOf(out).c_str());
+  vmr::RunOptions writing;
+  writing.name = out;
+  std::string noExporter;
+  if (vmr::chooseExporter(writing, noExporter).empty()) {
+    std::fprintf(stderr, "export_probe: %s\n", noExporter.c_str());
     return 1;
   }
   malloc_trim(0);
@@ -74,15 +57,6 @@ int runExport(const std::string &pluginDir, const std::string &in, const std::st
   malloc_trim(0);
   const long long withGraph = probe::statusBytes("VmRSS:");
 
-  vmr::DataSet run;
-  vmr::SilentProgressReporter progress;
-  vmr::AlgorithmContext context(graph, &run, &progress);
-  vmr::Plugin *plugin = vmr::PluginLister::createPlugin(exporterName, &context);
-  vmr::ExportModule *exporter = dynamic_cast<vmr::ExportModule *>(plugin);
-  if (exporter == nullptr) {
-    std::fprintf(stderr, "export_probe: %s is not an export plug-in\n", exporterName.c_str());
-    probe::finish(1);
-  }
   std::ofstream file(out, std::ios::out | std::ios::binary | std::ios::trunc);
   if (!file) {
     std::perror(out.c_str());
@@ -91,13 +65,12 @@ int runExport(const std::string &pluginDir, const std::string &in, const std::st
   const bool peakReset = probe::resetPeak();
   const long long exportBase = probe::statusBytes("VmRSS:");
   const auto start = std::chrono::steady_clock::now();
-  const bool written = exporter->exportGraph(file);
+  const vmr::RunResult result = vmr::exportGraph(*graph, file, writing);
   file.close();
   const double seconds = probe::secondsSince(start);
   const long long peak = probe::statusBytes("VmHWM:");
-  if (!written || !file) {
-    std::string reason = written ? "closing the file failed" : "";
-    run.get("export::error::reason", reason);
+  if (!result.succeeded || !file) {
+    const std::string reason = result.succeeded ? "closing the file failed" : result.reason;
     std::fprintf(stderr, "export_probe: %s: export failed: %s\n", out.c_str(), reason.c_str());
     probe::finish(1);
   }

@@ -4,8 +4,8 @@
 // memory is the run's own.
 //
 //   graphml_probe import PLUGIN_DIR FILE.graphml
-//       loads every plug-in library of the folder with dlopen, finds the
-//       importer by the extension in the PluginLister and times importGraph
+//       loads the plug-in folder as a host does, runs the GraphML importer
+//       through the plug-in runner and times importGraph
 //   graphml_probe export PLUGIN_DIR FILE.vmrb OUT.graphml
 //       imports the VMRB file (not timed), then times the GraphML exporter
 //       writing it to OUT
@@ -17,8 +17,6 @@
 // allocator's free pages given back (the difference is the finished graph),
 // and the high-water mark of the process.
 
-#include <dirent.h>
-#include <dlfcn.h>
 #include <expat.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -34,12 +32,8 @@
 #include <vector>
 
 #include <vemra/DataSet.h>
-#include <vemra/ExportModule.h>
 #include <vemra/Graph.h>
-#include <vemra/ImportModule.h>
 #include <vemra/Plugin.h>
-#include <vemra/PluginContext.h>
-#include <vemra/PluginLister.h>
 #include <vemra/ProgressReporter.h>
 
 #include "ProbeSupport.h"
@@ -57,30 +51,18 @@ double cpuSeconds() {
 /// The processor time of the last import.
 double lastCpu = 0;
 
-/// Imports path through the registry into a new graph; null on failure.
+/// Imports path as a file of this extension into a new graph; null on failure.
 vmr::Graph *imported(const std::string &path, const std::string &extension, double &seconds) {
-  const std::string pluginName = vmr::PluginLister::importPluginForExtension(extension);
   vmr::Graph *graph = vmr::newGraph();
-  vmr::DataSet run;
-  run.set("file::filename", path);
-  vmr::SilentProgressReporter progress;
-  vmr::AlgorithmContext context(graph, &run, &progress);
-  vmr::Plugin *plugin = vmr::PluginLister::createPlugin(pluginName, &context);
-  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin);
-  if (importer == nullptr) {
-    std::fprintf(stderr, "graphml_probe: no plug-in reads .%s files\n", extension.c_str());
-    return nullptr;
-  }
-  const auto start = std::chrono::steady_clock::now();
+  vmr::RunOptions options = probe::runInto(graph);
+  options.format = extension;
   const double cpuStart = cpuSeconds();
-  const bool done = importer->importGraph();
-  seconds = probe::secondsSince(start);
+  const vmr::RunResult result = vmr::importFile(path, options);
   lastCpu = cpuSeconds() - cpuStart;
-  delete plugin;
-  if (!done) {
-    std::string reason;
-    run.get("import::error::reason", reason);
-    std::fprintf(stderr, "graphml_probe: %s: import failed: %s\n", path.c_str(), reason.c_str());
+  seconds = result.seconds;
+  if (!result.succeeded) {
+    std::fprintf(stderr, "graphml_probe: %s: import failed: %s\n", path.c_str(),
+                 result.failureText().c_str());
     return nullptr;
   }
   return graph;
@@ -119,20 +101,12 @@ int runExport(const std::string &pluginDir, const std::string &path, const std::
     probe::finish(1);
   malloc_trim(0);
   const long long before = probe::statusBytes("VmRSS:");
-  vmr::DataSet run;
-  vmr::SilentProgressReporter progress;
-  vmr::AlgorithmContext context(graph, &run, &progress);
-  vmr::Plugin *plugin =
-      vmr::PluginLister::createPlugin(vmr::PluginLister::exportPluginForExtension("graphml"), &context);
-  vmr::ExportModule *exporter = dynamic_cast<vmr::ExportModule *>(plugin);
-  if (exporter == nullptr) {
-    std::fprintf(stderr, "graphml_probe: no plug-in writes .graphml files\n");
-    probe::finish(1);
-  }
+  vmr::RunOptions writing;
+  writing.format = "graphml";
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = cpuSeconds();
-  const bool written = exporter->exportGraph(file) && file.flush();
+  const bool written = vmr::exportGraph(*graph, file, writing).succeeded && file.flush();
   const double seconds = probe::secondsSince(start);
   const double cpu = cpuSeconds() - cpuStart;
   if (!written) {

@@ -2,9 +2,9 @@
 // the floor under it, and prints its figures as key=value lines for
 // scripts/bench. Each run is one process, so that peak memory is the run's own.
 //
-//   import_probe import PLUGIN_DIR FILE   loads every plug-in library of the
-//       folder with dlopen, finds the importer by the file's extension in the
-//       PluginLister, and times importGraph alone
+//   import_probe import PLUGIN_DIR FILE   loads the plug-in folder as a host
+//       does, runs the VMRB importer through the plug-in runner, and times
+//       importGraph alone
 //   import_probe floor FILE               times reading the file with read()
 //       into one buffer of the file's size (the least any importer must do)
 //   import_probe stream FILE              the same through one 1 MiB buffer
@@ -15,8 +15,6 @@
 // back (so that the difference is the finished graph), and the high-water
 // mark of the process.
 
-#include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -34,10 +32,7 @@
 
 #include <vemra/DataSet.h>
 #include <vemra/Graph.h>
-#include <vemra/ImportModule.h>
 #include <vemra/Plugin.h>
-#include <vemra/PluginContext.h>
-#include <vemra/PluginLister.h>
 #include <vemra/ProgressReporter.h>
 
 #include "ProbeSupport.h"
@@ -45,42 +40,24 @@
 namespace {
 
 int runImport(const std::string &pluginDir, const std::string &path) {
-  if (!probe::loadPlugins(pluginDir, "import_probe")) {
-    std::fprintf(stderr, "import_probe: cannot read the plug-in folder %s\n", pluginDir.c_str());
+  if (!probe::loadPlugins(pluginDir, "import_probe"))
     return 1;
-  }
-  const std::string pluginName = vmr::PluginLister::pluginForExtension("vmrb");
-  if (pluginName.empty()) {
-    std::fprintf(stderr, "import_probe: no plug-in reads .vmrb files in %s\n", pluginDir.c_str());
-    return 1;
-  }
   malloc_trim(0);
   const long long before = probe::statusBytes("VmRSS:");
 
   vmr::Graph *graph = vmr::newGraph();
-  vmr::DataSet run;
-  run.set("file::filename", path);
-  vmr::SilentProgressReporter progress;
-  vmr::AlgorithmContext context(graph, &run, &progress);
-  vmr::Plugin *plugin = vmr::PluginLister::createPlugin(pluginName, &context);
-  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin);
-  if (importer == nullptr) {
-    std::fprintf(stderr, "import_probe: %s is not an import plug-in\n", pluginName.c_str());
-    return 1;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  const bool imported = importer->importGraph();
-  const double seconds = probe::secondsSince(start);
-  delete plugin;
-  if (!imported) {
-    std::string reason;
-    run.get("import::error::reason", reason);
-    std::fprintf(stderr, "import_probe: %s: import failed: %s\n", path.c_str(), reason.c_str());
+  vmr::RunOptions options = probe::runInto(graph);
+  options.format = "vmrb";
+  // The runner times the importer's run alone.
+  const vmr::RunResult result = vmr::importFile(path, options);
+  if (!result.succeeded) {
+    std::fprintf(stderr, "import_probe: %s: import failed: %s\n", path.c_str(),
+                 result.failureText().c_str());
     probe::finish(1);
   }
   malloc_trim(0);
   const long long after = probe::statusBytes("VmRSS:");
-  std::printf("seconds=%.6f\n", seconds);
+  std::printf("seconds=%.6f\n", result.seconds);
   std::printf("rss_before=%lld\n", before);
   std::printf("rss_after=%lld\n", after);
   std::printf("rss_peak=%lld\n", probe::statusBytes("VmHWM:"));

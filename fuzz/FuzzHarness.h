@@ -7,9 +7,9 @@
 // false (the fuzz targets turn that into a crash), a memory fault is the
 // sanitizers' to catch.
 //
-// The importer is reached as a host reaches it: by name through the plug-in
-// registry, so the same code serves a fuzzer linked with the plug-in's
-// objects and a test that has loaded the plug-in library.
+// The importer is reached as a host reaches it, through the plug-in runner
+// and the registry, so the same code serves a fuzzer linked with the
+// plug-in's objects and a test that has loaded the plug-in library.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -34,6 +34,7 @@
 #include <vemra/Plugin.h>
 #include <vemra/PluginContext.h>
 #include <vemra/PluginLister.h>
+#include <vemra/PluginRunner.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/PropertyInterface.h>
 #include <vemra/PropertyTypes.h>
@@ -43,6 +44,13 @@ namespace vmrbfuzz {
 
 /// The importer's registered name.
 inline const char *importerName() { return "VMRB Import"; }
+
+/// A run of the VMRB plug-ins, whatever a file is named.
+inline vmr::RunOptions vmrbOptions() {
+  vmr::RunOptions options;
+  options.format = "vmrb";
+  return options;
+}
 
 /// The most nodes the harness lets a file announce. Nodes carry no data, so a
 /// 16-byte header may ask for four billion of them; a host refuses a graph
@@ -285,18 +293,16 @@ inline ImportOutcome importBytes(const std::uint8_t *data, std::size_t size,
   }
   if (path.empty())
     return ImportOutcome::Refused;
+  // The harness keeps the graph a failed import built, to walk it too.
   std::unique_ptr<vmr::Graph> root(vmr::newGraph());
-  vmr::DataSet parameters;
-  parameters.set("file::filename", path);
-  vmr::SilentProgressReporter progress;
-  vmr::AlgorithmContext context(root.get(), &parameters, &progress);
-  std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(importerName(), &context));
-  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
-  if (importer == nullptr)
+  vmr::RunOptions options = vmrbOptions();
+  options.into = root.get();
+  const vmr::RunResult result = vmr::importFile(path, options);
+  if (result.plugin.empty())
     return ImportOutcome::Refused;
-  const bool imported = importer->importGraph();
+  const bool imported = result.succeeded;
   if (run != nullptr && !imported)
-    parameters.get("import::error::reason", run->reason);
+    run->reason = result.reason;
   readBack(*root);
   if (run != nullptr && run->inspect)
     run->inspect(*root);
@@ -435,46 +441,38 @@ inline bool valueTextRoundTrips(const std::uint8_t *data, std::size_t size) {
 
 #include <vemra/ExportModule.h>
 #include "GraphEquality.h"
-#include <vemra/Vemra.h>
+
 
 namespace vmrbfuzz {
-
-/// The exporter's registered name.
-inline const char *exporterName() { return "VMRB Export"; }
 
 /// The bitmap directory of a round trip: one that the marker's bytes can
 /// run into, so that paths where the two meet are tried too.
 inline const char *roundTripBitmapDir() { return "/bitmaps/VemraBitmapDir"; }
 
-/// Imports the file at path into graph through the registered importer.
-inline bool importFile(const std::string &path, vmr::Graph &graph) {
-  vmr::DataSet parameters;
-  parameters.set("file::filename", path);
-  vmr::SilentProgressReporter progress;
-  vmr::AlgorithmContext context(&graph, &parameters, &progress);
-  std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(importerName(), &context));
-  vmr::ImportModule *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
-  return importer != nullptr && importer->importGraph();
+/// A round trip's runs: the VMRB plug-ins with the round trip's bitmap folder.
+inline vmr::RunOptions roundTripOptions() {
+  vmr::RunOptions options = vmrbOptions();
+  options.bitmapDirGiven = true;
+  options.bitmapDir = roundTripBitmapDir();
+  return options;
 }
 
-/// Writes graph through the registered exporter; false with the
+/// Imports the file at path into graph through the runner, as a round trip does.
+inline bool roundTripImport(const std::string &path, vmr::Graph &graph) {
+  vmr::RunOptions options = roundTripOptions();
+  options.into = &graph;
+  return vmr::importFile(path, options).succeeded;
+}
+
+/// Writes graph through the runner, as a round trip does; false with the
 /// exporter's reason when it fails.
-inline bool exportGraph(vmr::Graph &graph, std::string &bytes, std::string &reason) {
-  vmr::DataSet parameters;
-  vmr::SilentProgressReporter progress;
-  vmr::AlgorithmContext context(&graph, &parameters, &progress);
-  std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(exporterName(), &context));
-  vmr::ExportModule *exporter = dynamic_cast<vmr::ExportModule *>(plugin.get());
-  if (exporter == nullptr) {
-    reason = "no exporter";
-    return false;
-  }
+inline bool roundTripExport(vmr::Graph &graph, std::string &bytes, std::string &reason) {
   std::ostringstream out;
-  const bool written = exporter->exportGraph(out);
-  if (!written)
-    parameters.get("export::error::reason", reason);
+  const vmr::RunResult result = vmr::exportGraph(graph, out, roundTripOptions());
+  if (!result.succeeded)
+    reason = result.reason;
   bytes = out.str();
-  return written;
+  return result.succeeded;
 }
 
 /// What the round-trip fuzz target runs for one input: bytes the importer
@@ -487,25 +485,20 @@ inline bool roundTrips(const std::uint8_t *data, std::size_t size, std::string *
   std::string &why = problem != nullptr ? *problem : local;
   if (!withinNodeCap(data, size, FUZZ_NODE_COUNT))
     return true;
-  struct BitmapDir {
-    std::string saved = vmr::VemraBitmapDir;
-    BitmapDir() { vmr::VemraBitmapDir = roundTripBitmapDir(); }
-    ~BitmapDir() { vmr::VemraBitmapDir = saved; }
-  } bitmapDir;
   static InputFile input;
   const std::string &path = input.hold(data, size);
   std::unique_ptr<vmr::Graph> first(vmr::newGraph());
-  if (path.empty() || !importFile(path, *first))
+  if (path.empty() || !roundTripImport(path, *first))
     return true;
   std::string written, reason;
-  if (!exportGraph(*first, written, reason)) {
+  if (!roundTripExport(*first, written, reason)) {
     why = "the export failed: " + reason;
     return false;
   }
   const std::string &again = input.hold(reinterpret_cast<const std::uint8_t *>(written.data()),
                                         written.size());
   std::unique_ptr<vmr::Graph> second(vmr::newGraph());
-  if (again.empty() || !importFile(again, *second)) {
+  if (again.empty() || !roundTripImport(again, *second)) {
     why = "the export does not import";
     return false;
   }
@@ -513,7 +506,7 @@ inline bool roundTrips(const std::uint8_t *data, std::size_t size, std::string *
   if (!why.empty())
     return false;
   std::string rewritten;
-  if (!exportGraph(*second, rewritten, reason)) {
+  if (!roundTripExport(*second, rewritten, reason)) {
     why = "the second export failed: " + reason;
     return false;
   }

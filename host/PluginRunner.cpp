@@ -263,11 +263,12 @@ RunResult importFile(const std::string &path, const RunOptions &options) {
   if (result.plugin.empty())
     return result;
 
-  std::unique_ptr<Graph> graph(newGraph());
+  std::unique_ptr<Graph> made(options.into == nullptr ? newGraph() : nullptr);
+  Graph *graph = options.into != nullptr ? options.into : made.get();
   DataSet run;
   fillRun(run, path, options);
   RunReporter reporter(options.progress, path, shown);
-  AlgorithmContext context(graph.get(), &run, &reporter);
+  AlgorithmContext context(graph, &run, &reporter);
   std::unique_ptr<Plugin> plugin(PluginLister::createPlugin(result.plugin, &context));
   ImportModule *importer = dynamic_cast<ImportModule *>(plugin.get());
   if (importer == nullptr) {
@@ -294,7 +295,7 @@ RunResult importFile(const std::string &path, const RunOptions &options) {
   readImportRecords(run, path, shown, result);
   result.succeeded = imported && !result.cancelled;
   if (result.succeeded) {
-    result.graph = std::move(graph);
+    result.graph = std::move(made);
     return result;
   }
   readPosition(run, result);

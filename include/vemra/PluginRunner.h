@@ -48,6 +48,11 @@ struct RunOptions {
   /// More parameters for the plug-in (a format's options), copied into the
   /// run's data set; null for none.
   const DataSet *parameters = nullptr;
+  /// The graph an import fills, owned by the caller, who keeps it whatever
+  /// the outcome, as an application does that shows what a failed import
+  /// built (nothing is rolled back); it must be empty. Null: a new graph,
+  /// handed out only when whole.
+  Graph *into = nullptr;
   /// Told of the graph being filled (an import) or written (an export) just
   /// before the plug-in runs, for a display of its growth; may be empty.
   std::function<void(const Graph &)> started;
@@ -56,7 +61,7 @@ struct RunOptions {
 /// What one run gave.
 struct RunResult {
   /// An import's whole graph; null when it failed (a partly read graph is
-  /// never handed out).
+  /// never handed out) or when the caller gave the graph to fill.
   std::unique_ptr<Graph> graph;
   bool succeeded = false;
   /// Whether the progress reporter asked the run to stop.
