@@ -497,6 +497,11 @@ std::vector<std::string> DataSet::keys() const {
   return result;
 }
 
+std::size_t DataSet::kindIndex(const std::string &name) {
+  const Text::KindEntry *kind = Text::findKind(name);
+  return kind == nullptr ? KIND_COUNT : static_cast<std::size_t>(kind - Text::kinds());
+}
+
 std::string DataSet::typeName(const std::string &key) const {
   auto it = entries.find(key);
   return it == entries.end() ? std::string() : Text::kindOf(it->second).name;

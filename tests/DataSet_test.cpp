@@ -242,6 +242,37 @@ TEST(DataSet, SetReplacesRemoveDeletesKeysAreOrdered) {
   EXPECT_EQ(set.keys(), (std::vector<std::string>{"b", "\xC3\xA9"}));
 }
 
+// Callers that handle every kind (a dumper, a bridge, a reader of another
+// format) take the kinds from the set itself: each kind's name leads to the
+// type its values are got as, and a value is visited as that type.
+TEST(DataSet, EveryKindIsReachedByItsNameAndItsValuesByTheirType) {
+  std::istringstream text(
+      "(string \"s\" \"x\")(boolean \"b\" true)(integer \"i\" -3)(unsigned \"u\" 7)"
+      "(long \"l\" 5000000000)(double \"d\" 0.5)(float \"f\" 0.25)(color \"c\" (1,2,3,4))"
+      "(coord \"p\" (1,2,3))(size \"z\" (4,5,6))(string-list \"sl\" (\"a\"))"
+      "(integer-list \"il\" (1, 2))(double-list \"dl\" (0.5))(dataset \"n\" (integer \"k\" 1)))");
+  DataSet set;
+  ASSERT_TRUE(DataSet::read(text, set));
+  ASSERT_EQ(set.size(), 14u);
+  for (const std::string &key : set.keys()) {
+    SCOPED_TRACE(key);
+    bool visited = false, held = false;
+    EXPECT_TRUE(DataSet::withKindNamed(set.typeName(key), [&](const auto *tag) {
+      using T = std::remove_const_t<std::remove_pointer_t<decltype(tag)>>;
+      T value;
+      held = set.get(key, value);
+      set.visitValue(key, [&](const auto &seen) {
+        visited = std::is_same<std::decay_t<decltype(seen)>, T>::value;
+      });
+    }));
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(visited);
+  }
+  EXPECT_FALSE(DataSet::isKindName("int"));
+  EXPECT_FALSE(DataSet::withKindNamed("", [](const auto *) {}));
+  EXPECT_FALSE(set.visitValue("absent", [](const auto &) {}));
+}
+
 TEST(DataSet, NestedSetsAreCopiedDeeply) {
   DataSet inner = nestedSample();
   DataSet outer;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -72,6 +73,18 @@ public:
   /// when the key is absent.
   std::string valueText(const std::string &key) const;
 
+  /// Calls visit with the key's value as its own type (DataSet::Size for a
+  /// size, a DataSet for a nested set); false when the key is absent.
+  template <typename Visit>
+  bool visitValue(const std::string &key, Visit &&visit) const;
+  /// Calls visit with a null pointer of the value type of the kind the text
+  /// form names name ("unsigned": unsigned int, "dataset": DataSet, ...), so
+  /// that a caller handles every kind without a list of its own; false when
+  /// no kind has the name.
+  template <typename Visit>
+  static bool withKindNamed(const std::string &name, Visit &&visit);
+  static bool isKindName(const std::string &name) { return kindIndex(name) < KIND_COUNT; }
+
   /// Writes the entries in key order.
   static void write(std::ostream &os, const DataSet &set);
   /// Reads entries until the ")" that closes the enclosing record, which it
@@ -134,6 +147,26 @@ private:
                        std::vector<double>, Nested>
       Value;
 
+  static constexpr std::size_t KIND_COUNT = std::variant_size<Value>::value;
+  /// The index in Value of the kind named name; KIND_COUNT for none.
+  static std::size_t kindIndex(const std::string &name);
+
+  /// The type a caller sees of a stored alternative.
+  template <typename T>
+  struct ViewOf {
+    typedef T type;
+  };
+
+  template <typename Visit, std::size_t... I>
+  static bool visitKindAt(std::size_t index, Visit &visit, std::index_sequence<I...>) {
+    return ((index == I
+                 ? (visit(static_cast<const typename ViewOf<std::variant_alternative_t<I, Value>>::type *>(
+                        nullptr)),
+                    true)
+                 : false) ||
+            ...);
+  }
+
   template <typename T>
   struct Kind;
   /// The text form's reader and writer, over the table of kinds.
@@ -170,6 +203,25 @@ template <>
 struct DataSet::StoredAs<DataSet> {
   typedef Nested type;
 };
+
+template <>
+struct DataSet::ViewOf<DataSet::Nested> {
+  typedef DataSet type;
+};
+
+template <typename Visit>
+bool DataSet::visitValue(const std::string &key, Visit &&visit) const {
+  auto it = entries.find(key);
+  if (it == entries.end())
+    return false;
+  std::visit([&](const auto &stored) { visit(view(stored)); }, it->second);
+  return true;
+}
+
+template <typename Visit>
+bool DataSet::withKindNamed(const std::string &name, Visit &&visit) {
+  return visitKindAt(kindIndex(name), visit, std::make_index_sequence<KIND_COUNT>());
+}
 
 template <typename T>
 bool DataSet::get(const std::string &key, T &value) const {

@@ -466,16 +466,7 @@ const PropertyClass *propertyClassNamed(std::string_view typeName) {
   return nullptr;
 }
 
-bool isDataSetKind(std::string_view kind) {
-  static const char *const kinds[] = {"string",   "boolean", "integer",     "unsigned",
-                                      "long",     "double",  "float",       "color",
-                                      "coord",    "size",    "string-list", "integer-list",
-                                      "double-list", "dataset"};
-  for (const char *k : kinds)
-    if (kind == k)
-      return true;
-  return false;
-}
+bool isDataSetKind(std::string_view kind) { return vmr::DataSet::isKindName(std::string(kind)); }
 
 // --- the document ---------------------------------------------------------------
 

@@ -203,27 +203,8 @@ void appendTyped(JsonText &out, const std::vector<T> &values) { appendArray(out,
 template <typename T>
 void appendTyped(JsonText &out, const std::set<T> &values) { appendArray(out, values); }
 
-/// Writes the key's value if it is a T; false, writing nothing, otherwise.
-template <typename T>
-bool appendIfHeld(JsonText &out, const DataSet &set, const std::string &key) {
-  T value;
-  if (!set.get(key, value))
-    return false;
-  appendTyped(out, value);
-  return true;
-}
-
-/// Writes the key's value, whichever of the kinds Ts it holds.
-template <typename... Ts>
-bool appendHeldValue(JsonText &out, const DataSet &set, const std::string &key) {
-  return (appendIfHeld<Ts>(out, set, key) || ...);
-}
-
 void appendTypedValue(JsonText &out, const DataSet &set, const std::string &key) {
-  if (!appendHeldValue<std::string, bool, int, unsigned int, std::int64_t, double, float, Color,
-                       Coord, DataSet::Size, std::vector<std::string>, std::vector<int>,
-                       std::vector<double>, DataSet>(out, set, key))
-    appendString(out, set.valueText(key));
+  set.visitValue(key, [&out](const auto &value) { appendTyped(out, value); });
 }
 
 enum class Form { TYPED, TEXT };
