@@ -1,8 +1,9 @@
 #ifndef VMRB_VMRBEXPORTIMPORT_H
 #define VMRB_VMRBEXPORTIMPORT_H
 
-// The VMRB plug-in: the importer of the host's binary graph format, its
-// factory, and the category constants of the library.
+// The VMRB plug-in library: the importer and the exporter of the host's
+// binary graph format, their factories, and the library's category
+// constants. VMRBFormat.h holds what reader and writer share of the format.
 
 #include <list>
 #include <string>
