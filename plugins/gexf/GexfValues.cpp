@@ -98,7 +98,8 @@ RealRead parseReal(std::string_view text, R &value) {
   R parsed;
   const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
-    value = parsed;
+    // An underflow is a zero of the text's sign, the nearest value.
+    value = parsed == 0 && negative ? -R(0) : parsed;
     return RealRead::Read;
   }
   // What from_chars leaves (a leading point, a value beyond the range of

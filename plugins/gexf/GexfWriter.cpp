@@ -811,7 +811,7 @@ bool Writer::declareMembership() {
       const std::string attributeId = nextId();
       (side == 0 ? nodeDeclarations : edgeDeclarations) +=
           "<attribute id=\"" + attributeId + "\" title=\"subgraph " + id +
-          "\" type=\"boolean\" vmr:type=\"bool\" vmr:subgraph=\"" + id + "\" vmr:parent=\"" + parent +
+          "\" type=\"boolean\" vmr:type=\"boolean\" vmr:subgraph=\"" + id + "\" vmr:parent=\"" + parent +
           "\"><default>false</default></attribute>\n";
       std::unique_ptr<Column> column;
       if (side == 0)
