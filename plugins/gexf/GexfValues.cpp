@@ -177,12 +177,38 @@ RealRead parseFloat(std::string_view text, float &value) { return parseReal(text
 std::size_t formatDouble(double value, char *buffer) { return formatReal(value, buffer); }
 std::size_t formatFloat(float value, char *buffer) { return formatReal(value, buffer); }
 
+/// The length of a valid UTF-8 sequence of a character above ASCII at
+/// text[i], or 0.
+static std::size_t utf8Length(std::string_view text, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (length == 0 || text.size() - i < length)
+    return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+      return 0;
+  const unsigned char second = static_cast<unsigned char>(text[i + 1]);
+  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+      (c == 0xF4 && second >= 0x90))
+    return 0;
+  return length;
+}
+
 std::string shownValue(std::string_view text) {
   const std::size_t limit = 40;
   std::string shown = "\"";
-  for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+  std::size_t i = 0;
+  while (i < text.size() && i < limit) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+    if (c >= 0x80) {
+      const std::size_t length = utf8Length(text, i);
+      if (length != 0) {
+        shown.append(text.data() + i, length);
+        i += length;
+        continue;
+      }
+    }
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
       char escaped[8];
       if (c == '"' || c == '\\')
         std::snprintf(escaped, sizeof escaped, "\\%c", c);
@@ -192,9 +218,10 @@ std::string shownValue(std::string_view text) {
     } else {
       shown += char(c);
     }
+    ++i;
   }
   shown += '"';
-  if (text.size() > limit)
+  if (text.size() > i)
     shown += "... (" + std::to_string(text.size()) + " bytes)";
   return shown;
 }

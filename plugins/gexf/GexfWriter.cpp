@@ -389,7 +389,8 @@ private:
   bool writeNodeViz(std::uint32_t n);
   bool writeEdgeViz(std::uint32_t e);
   bool goOn(unsigned long long done);
-  bool badString(const std::string &where);
+  /// Fails for the string that in (or the document's output) could not write.
+  bool badString(const std::string &where, const Output *in = nullptr);
   bool refuse(const std::string &why);
   std::string nextId() { return std::to_string(attributeCount++); }
 
@@ -419,8 +420,8 @@ private:
   unsigned long long sinceProgress = 0;
 };
 
-bool Writer::badString(const std::string &where) {
-  failure = "unwritable: the string " + shownValue(out.badText()) + " of " + where +
+bool Writer::badString(const std::string &where, const Output *in) {
+  failure = "unwritable: the string " + shownValue((in != nullptr ? *in : out).badText()) + " of " + where +
             " is not valid UTF-8 or holds a character XML 1.0 cannot hold";
   return false;
 }
@@ -645,7 +646,7 @@ bool Writer::declare(const Graph &owner, const PropertyInterface &p, bool native
   const std::string title = local ? p.getName() + " (subgraph " + std::to_string(owner.getId()) + ")"
                                   : p.getName();
   if (!escaped.putEscaped(title))
-    return badString("a property name");
+    return badString("a property name", &escaped);
   escaped.put("\" type=\"");
   escaped.put(gexfTypeOf(p));
   escaped.put("\" vmr:type=\"");
@@ -656,12 +657,12 @@ bool Writer::declare(const Graph &owner, const PropertyInterface &p, bool native
   if (local) {
     escaped.put(" vmr:graph=\"" + std::to_string(owner.getId()) + "\" vmr:name=\"");
     if (!escaped.putEscaped(p.getName()))
-      return badString("a property name");
+      return badString("a property name", &escaped);
     escaped.put('"');
   }
   escaped.put("><default>");
   if (!escaped.putEscaped(Side::defaultText(p), false))
-    return badString("the default of property " + shownValue(p.getName()));
+    return badString("the default of property " + shownValue(p.getName()), &escaped);
   escaped.put("</default></attribute>\n");
   escaped.flush();
   to += declaration.str();
