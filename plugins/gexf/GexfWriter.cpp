@@ -360,6 +360,18 @@ struct NativeSide {
   bool exact = true;
 };
 
+/// A fresh property's default of the side, the class's own.
+template <typename Side>
+std::string classDefault(const PropertyInterface &p, Graph &root) {
+  std::unique_ptr<PropertyInterface> fresh(p.clonePrototype(&root, p.getName()));
+  return fresh == nullptr ? std::string() : Side::defaultText(*fresh);
+}
+
+template <typename Side>
+bool holdsSomething(const PropertyInterface &p, Graph &root) {
+  return Side::held(p) != 0 || Side::defaultText(p) != classDefault<Side>(p, root);
+}
+
 class Writer {
 public:
   Writer(std::ostream &os, Graph &graph, vmr::ProgressReporter *progress)
@@ -623,18 +635,6 @@ bool Writer::chooseHierarchy() {
   return true;
 }
 
-/// A fresh property's default of the side, the class's own.
-template <typename Side>
-std::string classDefault(const PropertyInterface &p, Graph &root) {
-  std::unique_ptr<PropertyInterface> fresh(p.clonePrototype(&root, p.getName()));
-  return fresh == nullptr ? std::string() : Side::defaultText(*fresh);
-}
-
-template <typename Side>
-bool holdsSomething(const PropertyInterface &p, Graph &root) {
-  return Side::held(p) != 0 || Side::defaultText(p) != classDefault<Side>(p, root);
-}
-
 template <typename Side>
 bool Writer::declare(const Graph &owner, const PropertyInterface &p, bool native, bool withColumn) {
   std::string &to = Side::nodes ? nodeDeclarations : edgeDeclarations;
@@ -660,10 +660,17 @@ bool Writer::declare(const Graph &owner, const PropertyInterface &p, bool native
       return badString("a property name", &escaped);
     escaped.put('"');
   }
-  escaped.put("><default>");
-  if (!escaped.putEscaped(Side::defaultText(p), false))
-    return badString("the default of property " + shownValue(p.getName()), &escaped);
-  escaped.put("</default></attribute>\n");
+  // A default that is the class's own goes without saying (readers such as
+  // networkx read an empty <default> as the text "None"); GEXF's own forms
+  // have defaults of their own, so a native side always says its default.
+  if (!native && Side::defaultText(p) == classDefault<Side>(p, root)) {
+    escaped.put("/>\n");
+  } else {
+    escaped.put("><default>");
+    if (!escaped.putEscaped(Side::defaultText(p), false))
+      return badString("the default of property " + shownValue(p.getName()), &escaped);
+    escaped.put("</default></attribute>\n");
+  }
   escaped.flush();
   to += declaration.str();
   if (withColumn) {
