@@ -203,6 +203,32 @@ struct StringText {
   }
 };
 
+/// A colour in its plain text form "(r,g,b,a)" read here; any other shape
+/// goes to the type's own reader, which has the last word.
+struct ColorText {
+  typedef vmr::Color Value;
+  static bool parse(std::string_view text, vmr::Color &v) {
+    unsigned char channels[4];
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at >= text.size() || text[at] != (i == 0 ? '(' : ','))
+        return vmr::ColorType::fromString(v, std::string(text));
+      std::size_t end = at + 1;
+      unsigned int channel = 0;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9' && end - at <= 3)
+        channel = channel * 10 + unsigned(text[end++] - '0');
+      if (end == at + 1 || channel > 255)
+        return vmr::ColorType::fromString(v, std::string(text));
+      channels[i] = static_cast<unsigned char>(channel);
+      at = end;
+    }
+    if (at + 1 != text.size() || text[at] != ')')
+      return vmr::ColorType::fromString(v, std::string(text));
+    v = vmr::Color(channels[0], channels[1], channels[2], channels[3]);
+    return true;
+  }
+};
+
 // --- what an attribute's values go into ------------------------------------------
 
 class Reader;
@@ -1143,6 +1169,8 @@ bool Reader::makeOwnTarget(Attribute &attribute, bool nodes, Graph &owner, const
     attribute.target = valueTarget<vmr::BooleanProperty, BooleanText>(p, nodes, "bool");
   else if (t == vmr::StringProperty::propertyTypename)
     attribute.target = valueTarget<vmr::StringProperty, StringText>(p, nodes, "string");
+  else if (t == vmr::ColorProperty::propertyTypename)
+    attribute.target = valueTarget<vmr::ColorProperty, ColorText>(p, nodes, "color");
   else if (nodes)
     attribute.target = std::make_unique<TextTarget<true>>(p);
   else
