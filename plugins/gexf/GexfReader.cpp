@@ -128,12 +128,59 @@ struct Name {
   const char *local;
 };
 
-Name nameOf(const char *qualified) {
-  const char *separator = std::strchr(qualified, NAMESPACE_SEPARATOR);
-  if (separator == nullptr)
-    return {Space::Gexf, qualified};
-  return {spaceOfUri(std::string_view(qualified, std::size_t(separator - qualified))), separator + 1};
-}
+/// The namespaces of a document are few: the last one met is kept with its
+/// kind, so that most names cost one comparison.
+struct SpaceCache {
+  std::string uri;
+  Space space = Space::Other;
+
+  Name nameOf(const char *qualified) {
+    const char *separator = std::strchr(qualified, NAMESPACE_SEPARATOR);
+    if (separator == nullptr)
+      return {Space::Gexf, qualified};
+    const std::string_view found(qualified, std::size_t(separator - qualified));
+    if (found != uri) {
+      uri.assign(found.data(), found.size());
+      space = spaceOfUri(found);
+    }
+    return {space, separator + 1};
+  }
+};
+
+/// The attributes of a node or an edge, found in one pass.
+struct ElementAttributes {
+  const char *id = nullptr, *label = nullptr, *pid = nullptr, *start = nullptr, *end = nullptr;
+  const char *source = nullptr, *target = nullptr, *type = nullptr, *weight = nullptr;
+  bool openBounds = false, timestamp = false, kind = false;
+
+  explicit ElementAttributes(const char **pairs) {
+    for (const char **a = pairs; a[0] != nullptr; a += 2) {
+      const char *name = a[0], *value = a[1];
+      switch (name[0]) {
+      case 'i': if (name[1] == 'd' && name[2] == '\0') id = value; break;
+      case 'l': if (std::strcmp(name, "label") == 0) label = value; break;
+      case 'p': if (std::strcmp(name, "pid") == 0) pid = value; break;
+      case 's':
+        if (std::strcmp(name, "source") == 0) source = value;
+        else if (std::strcmp(name, "start") == 0) start = value;
+        else if (std::strcmp(name, "startopen") == 0) openBounds = true;
+        break;
+      case 't':
+        if (std::strcmp(name, "target") == 0) target = value;
+        else if (std::strcmp(name, "type") == 0) type = value;
+        else if (std::strcmp(name, "timestamp") == 0) timestamp = true;
+        break;
+      case 'w': if (std::strcmp(name, "weight") == 0) weight = value; break;
+      case 'e':
+        if (std::strcmp(name, "end") == 0) end = value;
+        else if (std::strcmp(name, "endopen") == 0) openBounds = true;
+        break;
+      case 'k': if (std::strcmp(name, "kind") == 0) kind = true; break;
+      default: break;
+      }
+    }
+  }
+};
 
 /// The attributes of a start tag, found by name; ours by our namespace.
 struct Attributes {
@@ -513,7 +560,7 @@ private:
   bool readColor(Attributes attributes, bool nodes, std::uint32_t element);
   bool readPosition(Attributes attributes, std::uint32_t element);
   bool readSize(Attributes attributes, bool nodes, std::uint32_t element);
-  bool readTimes(Attributes attributes, bool nodes, std::uint32_t element);
+  bool readTimes(const ElementAttributes &attributes, bool nodes, std::uint32_t element);
   bool applyDefault();
   bool applyDataset();
   void startText();
@@ -553,6 +600,7 @@ private:
   bool failed = false;
 
   std::vector<Open> stack;
+  SpaceCache spaces;
   unsigned int skipDepth = 0;
   bool graphSeen = false;
   bool elementsBegun = false;
@@ -789,7 +837,7 @@ void Reader::start(const char *qualified, const char **pairs) {
     ++skipDepth;
     return;
   }
-  const Name name = nameOf(qualified);
+  const Name name = spaces.nameOf(qualified);
   const Attributes attributes{pairs};
   if (stack.empty()) {
     if (name.space != Space::Gexf || !sameText(name.local, "gexf")) {
@@ -1334,12 +1382,11 @@ vmr::StringProperty *Reader::timeProperty(const char *name) {
   return p;
 }
 
-bool Reader::readTimes(Attributes attributes, bool nodes, std::uint32_t element) {
-  for (const char *which : {"start", "end"}) {
-    const char *value = attributes.plain(which);
+bool Reader::readTimes(const ElementAttributes &attributes, bool nodes, std::uint32_t element) {
+  for (const char *value : {attributes.start, attributes.end}) {
     if (value == nullptr || *value == '\0')
       continue;
-    vmr::StringProperty *p = timeProperty(which[0] == 's' ? START_PROPERTY : END_PROPERTY);
+    vmr::StringProperty *p = timeProperty(value == attributes.start ? START_PROPERTY : END_PROPERTY);
     if (p == nullptr)
       return false;
     if (nodes)
@@ -1347,9 +1394,9 @@ bool Reader::readTimes(Attributes attributes, bool nodes, std::uint32_t element)
     else
       p->setEdgeValue(vmr::edge(element), std::string(value));
   }
-  if (attributes.plain("startopen") != nullptr || attributes.plain("endopen") != nullptr)
+  if (attributes.openBounds)
     noteOnce(OPEN_BOUNDS, "open interval bounds (startopen, endopen) are not read");
-  if (attributes.plain("timestamp") != nullptr)
+  if (attributes.timestamp)
     noteOnce(TIMESTAMPS, "timestamps are not read");
   return true;
 }
@@ -1361,8 +1408,9 @@ bool Reader::startInNodes(const Name &name, Attributes attributes) {
   return true;
 }
 
-bool Reader::readNode(Attributes attributes, std::uint32_t enclosing) {
-  const char *id = attributes.plain("id");
+bool Reader::readNode(Attributes tag, std::uint32_t enclosing) {
+  const ElementAttributes attributes(tag.pairs);
+  const char *id = attributes.id;
   if (id == nullptr)
     return fail("malformed: <node> without an id");
   if (*id == '\0')
@@ -1380,7 +1428,7 @@ bool Reader::readNode(Attributes attributes, std::uint32_t enclosing) {
     return false;
   if (ids != nullptr)
     ids->setNodeValue(vmr::node(n), std::string(id));
-  if (const char *label = attributes.plain("label")) {
+  if (const char *label = attributes.label) {
     vmr::StringProperty *labels = slotOwners[int(Slot::LabelNodes)] == SlotOwner::Ours
                                       ? nullptr
                                       : slotProperty<vmr::StringProperty>(Slot::LabelNodes);
@@ -1389,7 +1437,7 @@ bool Reader::readNode(Attributes attributes, std::uint32_t enclosing) {
     if (labels != nullptr)
       labels->setNodeValue(vmr::node(n), std::string(label));
   }
-  const char *pid = attributes.plain("pid");
+  const char *pid = attributes.pid;
   if (!memberDepths.empty() && (pid != nullptr || enclosing != IdTable::ABSENT))
     return fail("unsupported: a hierarchy given both by pid or nested nodes and by vmr:subgraph");
   if (enclosing != IdTable::ABSENT) {
@@ -1446,26 +1494,12 @@ bool Reader::startInEdges(const Name &name, Attributes attributes) {
   return true;
 }
 
-bool Reader::readEdge(Attributes attributes) {
-  const char *source = nullptr, *target = nullptr, *id = nullptr, *type = nullptr, *weight = nullptr,
-             *label = nullptr;
-  for (const char **a = attributes.pairs; a[0] != nullptr; a += 2) {
-    const char *name = a[0];
-    if (sameText(name, "source"))
-      source = a[1];
-    else if (sameText(name, "target"))
-      target = a[1];
-    else if (sameText(name, "id"))
-      id = a[1];
-    else if (sameText(name, "type"))
-      type = a[1];
-    else if (sameText(name, "weight"))
-      weight = a[1];
-    else if (sameText(name, "label"))
-      label = a[1];
-    else if (sameText(name, "kind"))
-      noteOnce(KINDS, "edge kinds are not read");
-  }
+bool Reader::readEdge(Attributes tag) {
+  const ElementAttributes attributes(tag.pairs);
+  const char *source = attributes.source, *target = attributes.target, *id = attributes.id,
+             *type = attributes.type, *weight = attributes.weight, *label = attributes.label;
+  if (attributes.kind)
+    noteOnce(KINDS, "edge kinds are not read");
   if (source == nullptr || target == nullptr)
     return fail(std::string("malformed: <edge> without a ") + (source == nullptr ? "source" : "target"));
   const std::uint32_t s = nodeOf(source);
