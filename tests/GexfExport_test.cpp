@@ -213,6 +213,21 @@ TEST(GexfExport, WritesOtherHierarchiesAsMembership) {
   EXPECT_EQ(vmrbcompare::graphDifference(*g, *readBack(d)), "");
 }
 
+// What a document says twice (the edge types' default, and our data set of
+// the graph's attributes) comes back as the reader first made it.
+TEST(GexfExport, GivesBackEdgeTypesWhoseAttributeSaysOtherwise) {
+  const std::string document =
+      "<gexf xmlns=\"http://www.gexf.net/1.2draft\" xmlns:vmr=\"urn:vemra:gexf\">"
+      "<graph defaultedgetype=\"undirected\"><vmr:dataset graph=\"0\">(string \"gexf::defaultedgetype\" "
+      "\"mutual\")(integer \"year\" 3)</vmr:dataset><nodes><node id=\"0\"/><node id=\"1\"/></nodes><edges>"
+      "<edge source=\"0\" target=\"1\" type=\"directed\"/><edge source=\"1\" target=\"0\"/></edges>"
+      "</graph></gexf>";
+  const auto first = readBack(document);
+  const std::string d = written(*first);
+  EXPECT_NE(d.find("defaultedgetype=\"undirected\""), std::string::npos) << d;
+  EXPECT_EQ(vmrbcompare::graphDifference(*first, *readBack(d)), "");
+}
+
 TEST(GexfExport, RefusesWhatItsReservedPlacesCannotSay) {
   struct Case {
     const char *name;

@@ -484,9 +484,13 @@ bool Writer::checkReserved() {
   if (!stringProperty(ID_PROPERTY, ids) || !stringProperty(TYPE_PROPERTY, types) ||
       !stringProperty(START_PROPERTY, starts) || !stringProperty(END_PROPERTY, ends))
     return false;
+  // The graph's defaultedgetype is the default of the edge types when they
+  // are kept, so that they read back with it; else the attribute's.
   std::string edgeType;
-  if (root.getAttributes().get(DEFAULT_EDGE_TYPE_ATTRIBUTE, edgeType) &&
-      (edgeType == "undirected" || edgeType == "mutual" || edgeType == "directed"))
+  const auto valid = [](const std::string &t) { return t == "undirected" || t == "mutual" || t == "directed"; };
+  if (types != nullptr && valid(types->getEdgeDefaultValue()))
+    defaultEdgeType = types->getEdgeDefaultValue();
+  else if (root.getAttributes().get(DEFAULT_EDGE_TYPE_ATTRIBUTE, edgeType) && valid(edgeType))
     defaultEdgeType = edgeType;
   const unsigned int nodeCount = root.numberOfNodes();
   if (ids != nullptr) {
@@ -619,14 +623,36 @@ bool Writer::chooseHierarchy() {
       return true;
   if (order.size() != subGraphs.size())
     return true;
-  for (const Graph *g : subGraphs) {
-    unsigned int induced = 0;
-    for (std::uint32_t e = 0; e < root.numberOfEdges(); ++e)
-      if (g->containsNode(root.source(vmr::edge(e))) && g->containsNode(root.target(vmr::edge(e))))
-        ++induced;
-    if (induced != g->numberOfEdges())
-      return true;
+  // Each edge lies in the innermost subgraph around both its ends and in
+  // those around that one: counted up the chain, a subgraph that would get
+  // more edges than it holds stops the count, so this costs no more than
+  // the memberships themselves.
+  std::vector<std::uint32_t> depth(subGraphs.size(), 0), parentOf(subGraphs.size(), none);
+  for (std::uint32_t k : order) {
+    const Graph *parent = subGraphs[k]->getSuperGraph();
+    parentOf[k] = parent == &root ? none : indexOf[parent];
+    depth[k] = parentOf[k] == none ? 1 : depth[parentOf[k]] + 1;
   }
+  const auto depthOf = [&](std::uint32_t g) { return g == none ? 0u : depth[g]; };
+  std::vector<unsigned int> induced(subGraphs.size(), 0);
+  for (std::uint32_t e = 0; e < root.numberOfEdges(); ++e) {
+    std::uint32_t a = innermost[root.source(vmr::edge(e)).id];
+    std::uint32_t b = innermost[root.target(vmr::edge(e)).id];
+    while (depthOf(a) > depthOf(b))
+      a = parentOf[a];
+    while (depthOf(b) > depthOf(a))
+      b = parentOf[b];
+    while (a != b) {
+      a = parentOf[a];
+      b = parentOf[b];
+    }
+    for (; a != none; a = parentOf[a])
+      if (++induced[a] > subGraphs[a]->numberOfEdges())
+        return true;
+  }
+  for (std::size_t k = 0; k < subGraphs.size(); ++k)
+    if (induced[k] != subGraphs[k]->numberOfEdges())
+      return true;
   groups = true;
   pidOf.assign(nodeCount, none);
   for (std::uint32_t n = 0; n < nodeCount; ++n)
@@ -874,14 +900,19 @@ bool Writer::writeAttributes() {
   return true;
 }
 
-/// Whether the root's attributes are all what the <graph> element says.
-bool saidByGraphElement(const vmr::DataSet &set) {
+/// Whether the root's attributes are all, and exactly, what the <graph>
+/// element written with this defaultedgetype says to our reader.
+bool saidByGraphElement(const vmr::DataSet &set, const std::string &defaultEdgeType) {
+  std::string kept;
+  if (set.get(DEFAULT_EDGE_TYPE_ATTRIBUTE, kept) != (defaultEdgeType != "directed") ||
+      (defaultEdgeType != "directed" && kept != defaultEdgeType))
+    return false;
   for (const std::string &key : set.keys()) {
     std::string v;
     if (!set.get(key, v))
       return false;
     if (key == NAME_ATTRIBUTE ? v.empty()
-        : key == DEFAULT_EDGE_TYPE_ATTRIBUTE ? (v != "undirected" && v != "mutual")
+        : key == DEFAULT_EDGE_TYPE_ATTRIBUTE ? false
         : key == MODE_ATTRIBUTE ? v != "dynamic"
         : key != TIME_FORMAT_ATTRIBUTE)
       return false;
@@ -899,7 +930,7 @@ bool Writer::writeDatasets() {
     out.put("</vmr:dataset>\n");
     return true;
   };
-  if (!saidByGraphElement(root.getAttributes()) && !writeOne(root))
+  if (!saidByGraphElement(root.getAttributes(), defaultEdgeType) && !writeOne(root))
     return false;
   if (!groups)
     for (const Graph *g : subGraphs)
