@@ -78,7 +78,8 @@ std::vector<Point2> computedPositions(const Graph &graph, const std::vector<node
   ends.reserve(edges.size());
   for (const edge e : edges)
     ends.emplace_back(local[graph.source(e).id], local[graph.target(e).id]);
-  std::vector<Point2> positions = forceDirectedLayout(static_cast<unsigned int>(nodes.size()), ends);
+  std::vector<Point2> positions;
+  computeLayout(static_cast<unsigned int>(nodes.size()), ends, LayoutOptions(), positions);
   for (Point2 &p : positions) {
     p.x *= spacing;
     p.y *= spacing;
