@@ -1,28 +1,28 @@
 #include "RenderCommand.h"
 
 #include <strings.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include "FileOutput.h"
-#include <vemra/Graph.h>
+#include "GraphLayout.h"
 #include "Importer.h"
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "TerminalProgress.h"
+#include "Units.h"
 
 namespace vmr {
 
 namespace {
-
-const int RENDER_OK = 0;
-const int RENDER_FAILED = 1;
-const int RENDER_INTERRUPTED = 130;
 
 bool endsWith(const std::string &name, const char *suffix) {
   const std::size_t length = std::strlen(suffix);
@@ -41,7 +41,92 @@ bool parseSide(const std::string &text, unsigned int &side) {
 
 int failed(const std::string &line) {
   std::fprintf(stderr, "%s\n", line.c_str());
-  return RENDER_FAILED;
+  return TOOL_FAILED;
+}
+
+int interrupted(const std::string &name) {
+  std::fprintf(stderr, "%s: interrupted\n", name.c_str());
+  return TOOL_INTERRUPTED;
+}
+
+/// The bytes this process may use: the machine's memory, or less under a
+/// limit on its address space.
+double memoryAvailable() {
+  double bytes = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    bytes = std::min(bytes, static_cast<double>(limit.rlim_cur));
+  return bytes;
+}
+
+/// The picture's steps on the status line: the layout's share, then the
+/// drawing's and the writing's, each as a step of its own.
+class RenderProgress {
+public:
+  explicit RenderProgress(TerminalProgress &progress) : progress(progress) {}
+
+  LayoutProgress layout() {
+    return [this](double done) {
+      if (current != "laying out")
+        progress.showStep(current = "laying out");
+      return progress.progress(static_cast<unsigned long long>(done * 1000), 1000);
+    };
+  }
+  DrawingProgress drawing() {
+    return [this](DrawingStage stage) {
+      const char *name = stage == DrawingStage::DRAWING ? "drawing" : "writing the picture";
+      if (current != name)
+        progress.showStep(current = name);
+      return progress.progress(0, 0);
+    };
+  }
+
+private:
+  TerminalProgress &progress;
+  std::string current;
+};
+
+/// Draws the graph into the output; the exit status.
+int drawInto(const ReadGraph &read, const RenderOptions &options, PictureFormat format, OutputFile &target,
+             TerminalProgress &progress) {
+  RenderProgress steps(progress);
+  RenderOptions withProgress = options;
+  withProgress.layout.progress = steps.layout();
+  Scene scene;
+  std::string why;
+  progress.start(nullptr);
+  const SceneBuilt built = buildScene(*read.graph, withProgress, scene, why);
+  for (const std::string &note : scene.notes)
+    std::fprintf(stderr, "%s: note: %s\n", read.shownName.c_str(), note.c_str());
+  if (built == SceneBuilt::FAILED) {
+    progress.finish();
+    return failed(read.shownName + ": " + why);
+  }
+  if (built == SceneBuilt::STOPPED || TerminalProgress::interruptPending()) {
+    progress.finish();
+    return interrupted(target.shownName());
+  }
+  FileOutput out(target.descriptor(), &TerminalProgress::interruptPending);
+  const bool drawn = drawScene(scene, format, out, why, steps.drawing());
+  progress.finish();
+  // Cairo and fontconfig keep their font caches until the process ends;
+  // they are let go here so that a leak check sees only the tool's own.
+  cairo_debug_reset_static_data();
+  FcFini();
+  const bool flushed = out.finish();
+  // A write broken off by Ctrl-C fails with EINTR: that is the interrupt.
+  if (TerminalProgress::interruptPending())
+    return interrupted(target.shownName());
+  if (!flushed && out.failure() != 0)
+    return failed(target.shownName() + ": cannot write: " + std::strerror(out.failure()));
+  if (!drawn)
+    return failed(target.shownName() + ": " + why);
+  if (!target.commit(&TerminalProgress::interruptPending)) {
+    if (TerminalProgress::interruptPending())
+      return interrupted(target.shownName());
+    return failed(target.failure());
+  }
+  return TOOL_OK;
 }
 
 } // namespace
@@ -55,8 +140,8 @@ bool parsePictureSize(const std::string &text, unsigned int &width, unsigned int
 CLI::App *addRenderCommand(CLI::App &app, RenderRequest &request) {
   CLI::App *render = app.add_subcommand(
       "render", "Import FILE and draw the graph from its view properties (viewLayout, viewSize, "
-                "viewColor, viewLabel) as a PNG or SVG picture; a graph without positions gets a "
-                "force-directed layout");
+                "viewColor, viewLabel) as a PNG or SVG picture; a graph without positions is laid out "
+                "first (as vmrb layout does)");
   render->add_option("FILE", request.file, "The graph file, - for standard input")->type_name("")->required();
   render->add_option("-o,--output", request.output, "The picture to write, OUT.png or OUT.svg")
       ->type_name("OUT")
@@ -79,9 +164,70 @@ CLI::App *addRenderCommand(CLI::App &app, RenderRequest &request) {
           "WxH"));
   request.labelsOption =
       render->add_flag("--labels,!--no-labels", request.labels,
-                       "Draw the nodes' viewLabel values (default: for graphs of up to " +
-                           std::to_string(LABELLED_BY_DEFAULT) + " nodes)");
+                       "Draw the nodes' labels (default: for graphs of up to " +
+                           std::to_string(LABELLED_BY_DEFAULT) +
+                           " nodes); a label that would overlap a bigger node's is left out");
+  render
+      ->add_option("--label", request.labelProperty,
+                   "Label the nodes with this property's values (implies --labels; default: the first "
+                   "of viewLabel, label, name and the GraphML ids that gives a node a label)")
+      ->type_name("PROP");
+  render
+      ->add_option("--color-by", request.colourProperty,
+                   "Colour the nodes by this property's values, with a legend: reals on a colour map "
+                   "with a colour bar, other values from a palette of ten (default: viewColor)")
+      ->type_name("PROP");
+  render->add_option("--seed", request.seed, "The seed of a computed layout (default 0)")->type_name("N");
   return render;
+}
+
+RemovedOnSecondCtrlC::RemovedOnSecondCtrlC(const std::string &path) {
+  if (!path.empty())
+    TerminalProgress::removeOnSecondInterrupt(path.c_str());
+}
+
+RemovedOnSecondCtrlC::~RemovedOnSecondCtrlC() { TerminalProgress::removeOnSecondInterrupt(nullptr); }
+
+bool readGraph(const std::string &file, const std::string &from, unsigned int graphId, TerminalProgress &progress,
+               ReadGraph &read, int &status) {
+  InputFile input;
+  progress.start(nullptr);
+  const bool opened = input.open(file, progress);
+  progress.finish();
+  if (!opened) {
+    std::fprintf(stderr, "%s\n", input.failure().c_str());
+    status = input.interrupted() || TerminalProgress::interruptPending() ? TOOL_INTERRUPTED : TOOL_FAILED;
+    return false;
+  }
+  read.shownName = input.shownName();
+  ImportResult result = importFile(input, importExtension(file, from), progress);
+  if (!result.diagnostics.empty())
+    std::fputs(result.diagnostics.c_str(), stderr);
+  if (!result.graph) {
+    std::fprintf(stderr, "%s\n", result.failure.c_str());
+    status = result.interrupted ? TOOL_INTERRUPTED : TOOL_FAILED;
+    return false;
+  }
+  read.root = std::move(result.graph);
+  read.graph = graphId == 0 ? read.root.get() : read.root->descendantGraph(graphId);
+  if (read.graph == nullptr) {
+    status = failed(read.shownName + ": no graph of id " + std::to_string(graphId) +
+                    " (the file's graphs are listed by vmrb info)");
+    return false;
+  }
+  return true;
+}
+
+bool fitsInMemory(const ReadGraph &read, bool layoutComputed) {
+  const double nodes = read.graph->numberOfNodes(), edges = read.graph->numberOfEdges();
+  const double needed = bytesToDraw(nodes, edges, layoutComputed), available = memoryAvailable();
+  if (needed <= available)
+    return true;
+  std::fprintf(stderr, "%s: %s nodes and %s edges need about %s of memory to %s, more than the %s this process has\n",
+               read.shownName.c_str(), formatCount(nodes).c_str(), formatCount(edges).c_str(),
+               formatBytes(needed).c_str(), layoutComputed ? "lay out and draw" : "draw",
+               formatBytes(available).c_str());
+  return false;
 }
 
 int runRender(const RenderRequest &request, const std::string &from) {
@@ -95,58 +241,35 @@ int runRender(const RenderRequest &request, const std::string &from) {
   RenderOptions options;
   if (!request.size.empty())
     parsePictureSize(request.size, options.width, options.height);
-  options.labelsSaid = request.labelsOption != nullptr && request.labelsOption->count() > 0;
-  options.labels = request.labels;
+  options.labelsSaid = !request.labelProperty.empty() ||
+                       (request.labelsOption != nullptr && request.labelsOption->count() > 0);
+  options.labels = !request.labelProperty.empty() || request.labels;
+  options.labelProperty = request.labelProperty;
+  options.colourProperty = request.colourProperty;
+  options.layout.seed = request.seed;
 
   // The output is checked before a long import; a Ctrl-C from here on
-  // leaves no temporary file behind.
+  // leaves no temporary file behind, however often it is pressed.
   const HeldCtrlC held;
   OutputFile target;
   if (!target.open(request.output))
     return failed(target.failure());
+  const RemovedOnSecondCtrlC removal(target.temporaryPath());
   TerminalProgress progress;
-  InputFile input;
-  progress.start(nullptr);
-  const bool opened = input.open(request.file, progress);
-  progress.finish();
-  if (!opened) {
-    std::fprintf(stderr, "%s\n", input.failure().c_str());
-    return input.interrupted() ? RENDER_INTERRUPTED : RENDER_FAILED;
+  ReadGraph read;
+  int status = TOOL_OK;
+  if (!readGraph(request.file, from, request.graphId, progress, read, status))
+    return status;
+  try {
+    if (!fitsInMemory(read, false) || !fitsInMemory(read, !hasLayout(*read.graph)))
+      return TOOL_FAILED;
+    if (read.graph->numberOfNodes() == 0)
+      std::fprintf(stderr, "%s: note: the graph has no node: the picture is empty\n", read.shownName.c_str());
+    return drawInto(read, options, format, target, progress);
+  } catch (const std::bad_alloc &) {
+    std::fputs("vmrb: out of memory while laying out and drawing the graph\n", stderr);
+    return TOOL_FAILED;
   }
-  const ImportResult result = importFile(input, importExtension(request.file, from), progress);
-  if (!result.diagnostics.empty())
-    std::fputs(result.diagnostics.c_str(), stderr);
-  if (!result.graph) {
-    std::fprintf(stderr, "%s\n", result.failure.c_str());
-    return result.interrupted ? RENDER_INTERRUPTED : RENDER_FAILED;
-  }
-  const Graph *graph = request.graphId == 0 ? result.graph.get() : result.graph->descendantGraph(request.graphId);
-  if (graph == nullptr)
-    return failed(input.shownName() + ": no graph of id " + std::to_string(request.graphId) +
-                  " (the file's graphs are listed by vmrb info)");
-
-  const Scene scene = buildScene(*graph, options);
-  if (TerminalProgress::interruptPending()) {
-    std::fprintf(stderr, "%s: interrupted\n", target.shownName().c_str());
-    return RENDER_INTERRUPTED;
-  }
-  FileOutput out(target.descriptor(), &TerminalProgress::interruptPending);
-  std::string why;
-  const bool drawn = drawScene(scene, format, out, why);
-  // Cairo and fontconfig keep their font caches until the process ends;
-  // they are let go here so that a leak check sees only the tool's own.
-  cairo_debug_reset_static_data();
-  FcFini();
-  const bool flushed = out.finish();
-  if (!flushed && out.failure() != 0)
-    return failed(target.shownName() + ": cannot write: " + std::strerror(out.failure()));
-  if (!drawn)
-    return failed(target.shownName() + ": " + why);
-  if (!target.commit(&TerminalProgress::interruptPending)) {
-    std::fprintf(stderr, "%s\n", target.failure().c_str());
-    return TerminalProgress::interruptPending() ? RENDER_INTERRUPTED : RENDER_FAILED;
-  }
-  return RENDER_OK;
 }
 
 } // namespace vmr

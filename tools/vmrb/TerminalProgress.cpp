@@ -93,8 +93,11 @@ bool catchCtrlC(struct sigaction &previous) {
 
 } // namespace
 
+void TerminalProgress::showStep(const std::string &name) { step = name; }
+
 void TerminalProgress::start(const Graph *graph) {
   watched = graph;
+  step.clear();
   lastError.clear();
   message.clear();
   // Within a held stretch a Ctrl-C pressed between runs stops the next one.
@@ -140,7 +143,16 @@ bool TerminalProgress::progress(unsigned long long done, unsigned long long tota
 
 void TerminalProgress::draw(unsigned long long done, unsigned long long total, double elapsed) {
   std::string line;
-  if (total > 0) {
+  if (!step.empty()) {
+    // A step's share and time: its units are its own, not bytes.
+    char shown[48];
+    if (total > 0)
+      std::snprintf(shown, sizeof shown, "  %.0f%%  %.1f s",
+                    100.0 * static_cast<double>(done > total ? total : done) / static_cast<double>(total), elapsed);
+    else
+      std::snprintf(shown, sizeof shown, "  %.1f s", elapsed);
+    line = step + shown;
+  } else if (total > 0) {
     char percent[16];
     std::snprintf(percent, sizeof percent, "%3.0f%%  ",
                   100.0 * static_cast<double>(done > total ? total : done) / static_cast<double>(total));
@@ -149,8 +161,9 @@ void TerminalProgress::draw(unsigned long long done, unsigned long long total, d
   } else {
     line += formatBytes(static_cast<double>(done));
   }
-  line += "  " + formatBytes(static_cast<double>(done) / elapsed) + "/s";
-  if (watched != nullptr) {
+  if (step.empty())
+    line += "  " + formatBytes(static_cast<double>(done) / elapsed) + "/s";
+  if (watched != nullptr && step.empty()) {
     const double elements =
         static_cast<double>(watched->numberOfNodes()) + static_cast<double>(watched->numberOfEdges());
     line += "  " + formatCount(elements / elapsed) + " elements/s";

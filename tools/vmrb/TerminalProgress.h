@@ -38,6 +38,10 @@ public:
   void start(const Graph *graph);
   /// Clears the status line and gives Ctrl-C back its usual meaning.
   void finish();
+  /// Names the step under way ("laying out", "drawing"): the status line
+  /// then shows it and the share done, without byte counts; "" goes back
+  /// to them. start() clears it.
+  void showStep(const std::string &name);
   /// Shows internal, in the messages a plug-in sets, as shown: the name
   /// the user gave rather than the path of a copy.
   void showPathAs(const std::string &internal, const std::string &shown);
@@ -66,6 +70,7 @@ private:
   std::string message;
   std::string internalPath;
   std::string shownPath;
+  std::string step;
   std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point lastDrawn;
   struct sigaction previousHandler;

@@ -23,6 +23,7 @@
 #include "InfoPrinter.h"
 #include "InputFile.h"
 #include "JsonDumper.h"
+#include "LayoutCommand.h"
 #include "OutputFile.h"
 #include <vemra/PluginLister.h>
 #include "PluginLoader.h"
@@ -410,6 +411,11 @@ int main(int argc, char **argv) {
   addFromOption(*render, settings);
   addCommonOptions(*render, settings);
 
+  vmr::LayoutRequest layoutRequest;
+  CLI::App *layout = vmr::addLayoutCommand(app, layoutRequest);
+  addFromOption(*layout, settings);
+  addCommonOptions(*layout, settings);
+
   for (CLI::App *command : {info, dump, check, convert, plugins})
     addCommonOptions(*command, settings);
 
@@ -450,6 +456,8 @@ int main(int argc, char **argv) {
       return runConvert(convertIn, convertOut, settings);
     if (render->parsed())
       return vmr::runRender(renderRequest, settings.from);
+    if (layout->parsed())
+      return vmr::runLayout(layoutRequest, settings.from);
     if (plugins->parsed())
       return runPlugins(loader);
     return EXIT_USAGE;
