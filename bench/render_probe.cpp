@@ -1,21 +1,26 @@
-// render_probe: times what `vmrb render` does with a graph file once it is
-// read: building the scene and drawing the PNG, first with the file's own
-// layout, then with the layout cleared so that the force-directed layout
-// computes one.
+// render_probe: what `vmrb render` does with a graph file once it is read,
+// timed step by step; and the benchmark's input without a stored layout.
 //
-//   render_probe PLUGIN_DIR FILE.vmrb [WIDTHxHEIGHT]
-//
-// Prints key=value lines, seconds of wall time.
+//   render_probe time PLUGIN_DIR FILE.vmrb [WIDTHxHEIGHT]
+//       builds the scene and draws the PNG, first with the file's own
+//       layout, then with the layout cleared so that one is computed;
+//       prints key=value lines, seconds of wall time
+//   render_probe strip PLUGIN_DIR IN.vmrb OUT.vmrb
+//       writes IN with every node of viewLayout on one spot: a graph that
+//       has no layout, which `vmrb render` lays out itself
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include <vemra/Graph.h>
+#include <vemra/LayoutProperty.h>
+#include "Exporter.h"
 #include "Importer.h"
 #include "InputFile.h"
-#include <vemra/LayoutProperty.h>
 #include "PluginLoader.h"
 #include "RenderCommand.h"
 #include "Renderer.h"
@@ -27,14 +32,18 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// Builds and draws the scene; false when drawing fails.
+/// Builds and draws the scene; false when either fails.
 bool drawOnce(const vmr::Graph &graph, const vmr::RenderOptions &options, const char *prefix) {
   auto start = std::chrono::steady_clock::now();
-  const vmr::Scene scene = vmr::buildScene(graph, options);
+  vmr::Scene scene;
+  std::string why;
+  if (vmr::buildScene(graph, options, scene, why) != vmr::SceneBuilt::BUILT) {
+    std::fprintf(stderr, "render_probe: %s\n", why.c_str());
+    return false;
+  }
   const double sceneSeconds = secondsSince(start);
   start = std::chrono::steady_clock::now();
   std::ostringstream png;
-  std::string why;
   if (!vmr::drawScene(scene, vmr::PictureFormat::PNG, png, why)) {
     std::fprintf(stderr, "render_probe: %s\n", why.c_str());
     return false;
@@ -48,29 +57,39 @@ bool drawOnce(const vmr::Graph &graph, const vmr::RenderOptions &options, const 
   return true;
 }
 
+/// Every node on one spot: the renderer lays the graph out itself.
+void clearLayout(vmr::Graph &graph) {
+  auto *layout = dynamic_cast<vmr::LayoutProperty *>(graph.findProperty("viewLayout"));
+  if (layout != nullptr)
+    layout->setAllNodeValue(vmr::Coord(0, 0, 0));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: render_probe PLUGIN_DIR FILE.vmrb [WIDTHxHEIGHT]\n");
+  const bool timing = argc >= 4 && std::strcmp(argv[1], "time") == 0;
+  const bool stripping = argc == 5 && std::strcmp(argv[1], "strip") == 0;
+  if (!timing && !stripping) {
+    std::fprintf(stderr, "usage: render_probe time PLUGIN_DIR FILE.vmrb [WIDTHxHEIGHT]\n"
+                         "       render_probe strip PLUGIN_DIR IN.vmrb OUT.vmrb\n");
     return 2;
   }
   vmr::RenderOptions options;
   options.width = options.height = 2000;
-  if (argc > 3 && !vmr::parsePictureSize(argv[3], options.width, options.height)) {
-    std::fprintf(stderr, "render_probe: %s is no size WxH\n", argv[3]);
+  if (timing && argc > 4 && !vmr::parsePictureSize(argv[4], options.width, options.height)) {
+    std::fprintf(stderr, "render_probe: %s is no size WxH\n", argv[4]);
     return 2;
   }
   vmr::PluginLoader loader;
   std::string reason;
-  if (!loader.loadFolder(argv[1], reason)) {
+  if (!loader.loadFolder(argv[2], reason)) {
     std::fprintf(stderr, "render_probe: %s\n", reason.c_str());
     return 1;
   }
   vmr::TerminalProgress progress;
   vmr::InputFile input;
   auto start = std::chrono::steady_clock::now();
-  if (!input.open(argv[2], progress)) {
+  if (!input.open(argv[3], progress)) {
     std::fprintf(stderr, "%s\n", input.failure().c_str());
     return 1;
   }
@@ -79,12 +98,21 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", result.failure.c_str());
     return 1;
   }
+  if (stripping) {
+    clearLayout(*result.graph);
+    std::ofstream out(argv[4], std::ios::binary);
+    const vmr::ExportResult exported =
+        vmr::exportGraph(*result.graph, vmr::exporterFor("vmrb"), out, argv[4], progress);
+    out.close();
+    if (!exported.written || !out) {
+      std::fprintf(stderr, "render_probe: %s\n", exported.failure.c_str());
+      return 1;
+    }
+    return 0;
+  }
   std::printf("import_seconds=%.3f\n", secondsSince(start));
   if (!drawOnce(*result.graph, options, "with"))
     return 1;
-  // Every node on one spot: the renderer lays the graph out itself.
-  auto *layout = dynamic_cast<vmr::LayoutProperty *>(result.graph->findProperty("viewLayout"));
-  if (layout != nullptr)
-    layout->setAllNodeValue(vmr::Coord(0, 0, 0));
+  clearLayout(*result.graph);
   return drawOnce(*result.graph, options, "without") ? 0 : 1;
 }

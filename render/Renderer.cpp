@@ -177,30 +177,6 @@ Model modelOf(const Graph &graph, const GraphSkeleton &skeleton, const std::vect
   return model;
 }
 
-/// The box every node's extent and every edge point lie in; with
-/// withSizes false, only the centres and edge points.
-void modelBounds(const Model &model, bool withSizes, double &minX, double &minY, double &maxX, double &maxY) {
-  minX = minY = HUGE_VAL;
-  maxX = maxY = -HUGE_VAL;
-  for (std::size_t i = 0; i < model.centre.size(); ++i) {
-    const Point2 c = model.centre[i], s = withSizes ? model.size[i] : Point2();
-    minX = std::min(minX, c.x - s.x / 2);
-    maxX = std::max(maxX, c.x + s.x / 2);
-    minY = std::min(minY, c.y - s.y / 2);
-    maxY = std::max(maxY, c.y + s.y / 2);
-  }
-  for (const Point2 &p : model.edgePoints) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
-  }
-  if (!(minX <= maxX)) {
-    minX = minY = -1;
-    maxX = maxY = 1;
-  }
-}
-
 /// A node's pixel size where the graph gives none: smaller as the picture
 /// fills up, never below a pixel.
 double defaultPixelDiameter(double side, std::size_t nodeCount) {
@@ -213,43 +189,85 @@ struct Frame {
   double width, height;
 };
 
-/// How model space maps to the picture.
+/// How model space maps to the picture: x_pixel = offsetX + x scale, y
+/// likewise but downwards.
 struct Fit {
-  double scale, minX, minY, offsetX, offsetY;
-  double largestRadius;  // no node is drawn wider than twice this
+  double scale = 1, offsetX = 0, offsetY = 0;
+  double largestRadius = 0;  // no node is drawn wider than twice this
 };
 
-/// The scale that fits the box of the model into the frame within margin.
-double scaleFor(const Frame &frame, double margin, double minX, double minY, double maxX, double maxY) {
-  const double spanX = std::max(maxX - minX, 1e-300), spanY = std::max(maxY - minY, 1e-300);
-  const double scale = std::min(std::max(1.0, frame.width - 2 * margin) / spanX,
-                                std::max(1.0, frame.height - 2 * margin) / spanY);
-  return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+/// A node's drawn half width for a model half width at a scale.
+double drawnRadius(double half, double scale, double largest) {
+  return std::min(largest, std::max(0.5, half * scale));
 }
 
-/// Nodes are drawn as large as the file says against the distances, unless
-/// that is larger than largestRadius: then they are clamped to it and the
-/// drawing is fitted by the centres, with that much more margin.
-Fit fitOf(const Model &model, const Frame &frame, double pictureSide, double baseMargin) {
+/// The pixel box of the drawing at a scale, every node as wide as drawn
+/// (or, withSizes false, its centre alone).
+void pixelBounds(const Model &model, double scale, double largest, bool withSizes, double box[4]) {
+  box[0] = box[1] = HUGE_VAL;
+  box[2] = box[3] = -HUGE_VAL;
+  withSizes = withSizes && model.sized;
+  for (std::size_t i = 0; i < model.centre.size(); ++i) {
+    const double rx = withSizes ? drawnRadius(model.size[i].x / 2, scale, largest) : 0;
+    const double ry = withSizes ? drawnRadius(model.size[i].y / 2, scale, largest) : 0;
+    box[0] = std::min(box[0], model.centre[i].x * scale - rx);
+    box[2] = std::max(box[2], model.centre[i].x * scale + rx);
+    box[1] = std::min(box[1], model.centre[i].y * scale - ry);
+    box[3] = std::max(box[3], model.centre[i].y * scale + ry);
+  }
+  for (const Point2 &p : model.edgePoints) {
+    box[0] = std::min(box[0], p.x * scale);
+    box[2] = std::max(box[2], p.x * scale);
+    box[1] = std::min(box[1], p.y * scale);
+    box[3] = std::max(box[3], p.y * scale);
+  }
+  if (!(box[0] <= box[2]))
+    box[0] = box[1] = box[2] = box[3] = 0;
+}
+
+/// The largest scale at which the drawing fits the frame within the margin:
+/// nodes as large as the file says against the distances, but none wider
+/// than twice largestRadius, however far that zooms in. The drawn width
+/// grows with the scale, so the scale is found by halving the interval.
+Fit fitOf(const Model &model, const Frame &frame, double pictureSide, double margin) {
   Fit fit;
   fit.largestRadius = NODE_SHARE_AT_MOST * pictureSide / 2;
-  double minX, minY, maxX, maxY;
-  modelBounds(model, model.sized, minX, minY, maxX, maxY);
-  fit.scale = scaleFor(frame, baseMargin, minX, minY, maxX, maxY);
+  const double roomX = std::max(1.0, frame.width - 2 * margin), roomY = std::max(1.0, frame.height - 2 * margin);
+  const auto fits = [&](double scale) {
+    double box[4];
+    pixelBounds(model, scale, fit.largestRadius, true, box);
+    return box[2] - box[0] <= roomX && box[3] - box[1] <= roomY;
+  };
+  // The scale that fits the nodes' extents as the file gives them: right
+  // unless that draws a node wider than allowed, or one below a pixel.
+  double extents[4], centres[4];
+  pixelBounds(model, 1, HUGE_VAL, true, extents);
+  pixelBounds(model, 1, 0, false, centres);
+  const double spanX = centres[2] - centres[0], spanY = centres[3] - centres[1];
+  const double asGiven = std::min(roomX / std::max(extents[2] - extents[0], 1e-300),
+                                  roomY / std::max(extents[3] - extents[1], 1e-300));
   double widest = 0;
-  for (const Point2 &s : model.size)
-    widest = std::max(widest, std::max(s.x, s.y));
-  if (widest * fit.scale / 2 > fit.largestRadius) {
-    modelBounds(model, false, minX, minY, maxX, maxY);
-    fit.scale = scaleFor(frame, baseMargin + fit.largestRadius, minX, minY, maxX, maxY);
-  }
-  // A single spot (one node, no size) is not blown up to fill the picture.
-  if (maxX - minX < 1e-300 && maxY - minY < 1e-300)
+  for (const Point2 &size : model.size)
+    widest = std::max(widest, std::max(size.x, size.y));
+  // A single spot (one node) is not blown up to fill the picture.
+  if (spanX <= 0 && spanY <= 0) {
     fit.scale = 1;
-  fit.minX = minX;
-  fit.minY = minY;
-  fit.offsetX = (frame.width - (maxX - minX) * fit.scale) / 2;
-  fit.offsetY = (frame.height - (maxY - minY) * fit.scale) / 2;
+  } else if (widest * asGiven / 2 <= fit.largestRadius && fits(asGiven)) {
+    fit.scale = asGiven;
+  } else {
+    double low = 0, high = std::min(spanX > 0 ? roomX / spanX : HUGE_VAL, spanY > 0 ? roomY / spanY : HUGE_VAL);
+    if (fits(high))
+      low = high;
+    for (int round = 0; round < 50 && high - low > 1e-12 * high; ++round) {
+      const double middle = (low + high) / 2;
+      (fits(middle) ? low : high) = middle;
+    }
+    fit.scale = low > 0 && std::isfinite(low) ? low : 1;
+  }
+  double box[4];
+  pixelBounds(model, fit.scale, fit.largestRadius, true, box);
+  fit.offsetX = (frame.width - (box[2] - box[0])) / 2 - box[0];
+  fit.offsetY = (frame.height - (box[3] - box[1])) / 2 - box[1];
   return fit;
 }
 
@@ -261,15 +279,14 @@ void place(const Model &model, const Frame &frame, Scene &scene) {
   const Fit fit = fitOf(model, frame, std::min(scene.width, scene.height), margin);
   // Model y grows upwards, the picture's downwards.
   const auto at = [&](const Point2 &p) {
-    return Point2{fit.offsetX + (p.x - fit.minX) * fit.scale,
-                  frame.height - (fit.offsetY + (p.y - fit.minY) * fit.scale)};
+    return Point2{fit.offsetX + p.x * fit.scale, frame.height - (fit.offsetY + p.y * fit.scale)};
   };
-  const auto radius = [&](double size) { return std::min(fit.largestRadius, std::max(0.5, size * fit.scale / 2)); };
   scene.nodeCentre.resize(n);
   scene.nodeRadius.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     scene.nodeCentre[i] = at(model.centre[i]);
-    scene.nodeRadius[i] = model.sized ? Point2{radius(model.size[i].x), radius(model.size[i].y)}
+    scene.nodeRadius[i] = model.sized ? Point2{drawnRadius(model.size[i].x / 2, fit.scale, fit.largestRadius),
+                                               drawnRadius(model.size[i].y / 2, fit.scale, fit.largestRadius)}
                                       : Point2{unsizedRadius, unsizedRadius};
   }
   scene.edgeStart = model.edgeStart;
@@ -462,7 +479,10 @@ void placeLabels(const PropertyInterface &source, const GraphSkeleton &skeleton,
     if (!text[i].empty())
       order.push_back(i);
   }
-  const auto area = [&](unsigned int i) { return scene.nodeRadius[i].x * scene.nodeRadius[i].y; };
+  // By the sizes the file gives, which clamping may have made equal.
+  const auto area = [&](unsigned int i) {
+    return model.sized ? model.size[i].x * model.size[i].y : scene.nodeRadius[i].x * scene.nodeRadius[i].y;
+  };
   std::stable_sort(order.begin(), order.end(), [&](unsigned int a, unsigned int b) { return area(a) > area(b); });
   TextMeasure measure(scene.labelFontSize);
   PlacedBoxes placed(4 * scene.labelFontSize);
