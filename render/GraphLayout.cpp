@@ -149,10 +149,11 @@ double bytesToDraw(double nodes, double edges, bool layoutComputed) {
   // edge's ends, points, colour and width.
   double bytes = 200 * nodes + 100 * edges;
   if (layoutComputed) {
-    // Compressed rows and their copies, and the distances to the pivots:
-    // up to a hundred a node, fewer for large graphs (a table of 2^26).
+    // Compressed rows and their copies, the distances to the pivots (up to
+    // a hundred a node, fewer for large graphs: a table of 2^26) and the
+    // scaling of fifty of them.
     const double pivots = nodes <= 0 ? 0 : std::min(100.0, std::max(16.0, 67108864.0 / nodes));
-    bytes += (200 + 4 * pivots) * nodes + 40 * edges;
+    bytes += (400 + 4 * pivots) * nodes + 40 * edges;
   }
   return bytes;
 }

@@ -193,13 +193,14 @@ void leadingEigenvectors(const std::vector<double> &m, unsigned int size, std::v
 void scaledStart(unsigned int n, const Pivots &pivots, unsigned int threads, std::vector<Point2> &positions) {
   const unsigned int count = pivots.count;
   const unsigned int used = std::min(count, SCALING_PIVOTS);
-  // c[i * used + k] = -1/2 (d^2 - row mean - column mean + mean)
-  std::vector<double> c(static_cast<std::size_t>(n) * used);
+  // c[i * used + k] = -1/2 (d^2 - row mean - column mean + mean), in
+  // floats: a start needs no more, and the matrix is the largest part.
+  std::vector<float> c(static_cast<std::size_t>(n) * used);
   std::vector<double> columnMean(used, 0.0);
   for (unsigned int i = 0; i < n; ++i)
     for (unsigned int k = 0; k < used; ++k) {
       const double d = pivots.distance[static_cast<std::size_t>(i) * count + k];
-      c[static_cast<std::size_t>(i) * used + k] = d * d;
+      c[static_cast<std::size_t>(i) * used + k] = static_cast<float>(d * d);
       columnMean[k] += d * d;
     }
   double mean = 0;
@@ -209,13 +210,13 @@ void scaledStart(unsigned int n, const Pivots &pivots, unsigned int threads, std
   }
   mean /= used;
   for (unsigned int i = 0; i < n; ++i) {
-    double *row = &c[static_cast<std::size_t>(i) * used];
+    float *row = &c[static_cast<std::size_t>(i) * used];
     double rowMean = 0;
     for (unsigned int k = 0; k < used; ++k)
       rowMean += row[k];
     rowMean /= used;
     for (unsigned int k = 0; k < used; ++k)
-      row[k] = -0.5 * (row[k] - rowMean - columnMean[k] + mean);
+      row[k] = static_cast<float>(-0.5 * (row[k] - rowMean - columnMean[k] + mean));
   }
   // c^T c, summed over fixed blocks of rows so that the sums do not depend on
   // the threads.
@@ -226,10 +227,10 @@ void scaledStart(unsigned int n, const Pivots &pivots, unsigned int threads, std
     for (unsigned int b = first; b < last; ++b) {
       double *sum = &partial[static_cast<std::size_t>(b) * used * used];
       for (unsigned int i = b * BLOCK; i < std::min(n, (b + 1) * BLOCK); ++i) {
-        const double *row = &c[static_cast<std::size_t>(i) * used];
+        const float *row = &c[static_cast<std::size_t>(i) * used];
         for (unsigned int k = 0; k < used; ++k)
           for (unsigned int l = k; l < used; ++l)
-            sum[k * used + l] += row[k] * row[l];
+            sum[k * used + l] += static_cast<double>(row[k]) * row[l];
       }
     }
   }, 2);
@@ -245,7 +246,7 @@ void scaledStart(unsigned int n, const Pivots &pivots, unsigned int threads, std
   positions.resize(n);
   inParallel(n, threads, [&](unsigned int first, unsigned int last) {
     for (unsigned int i = first; i < last; ++i) {
-      const double *row = &c[static_cast<std::size_t>(i) * used];
+      const float *row = &c[static_cast<std::size_t>(i) * used];
       double x = 0, y = 0;
       for (unsigned int k = 0; k < used; ++k) {
         x += row[k] * directions[0][k];
@@ -341,11 +342,28 @@ bool majorise(const CompactGraph &graph, const Pivots &pivots, unsigned int thre
 /// from the pivots, is at least the side of a grid of its size over this.
 /// Small worlds (a diameter of the logarithm of the size) fail it.
 const double FLAT_DIAMETER_SHARE = 0.25;
+/// Small worlds up to this size get both layouts, the better kept; larger
+/// ones the force-directed alone, which on every family measured showed
+/// their distances better than stress over pivots, at a fraction of the
+/// time.
+const unsigned int BOTH_UP_TO = 5000;
 
-bool looksFlat(unsigned int n, const Pivots &pivots) {
+/// The diameter as two searches see it: from a node drawn by the seed, then
+/// from the farthest from it (a lower bound, close on most graphs).
+bool looksFlat(const CompactGraph &graph, std::uint64_t seed) {
+  const unsigned int n = graph.nodeCount;
+  std::vector<std::uint32_t> distance(n);
+  std::vector<unsigned int> queue(n);
+  unsigned int from = static_cast<unsigned int>(mixBits(seed) % n);
   std::uint32_t diameter = 0;
-  for (std::uint32_t d : pivots.distance)
-    diameter = std::max(diameter, d);
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    distancesFrom(graph, from, distance, queue);
+    for (unsigned int i = 0; i < n; ++i)
+      if (distance[i] != UNREACHED && distance[i] > diameter) {
+        diameter = distance[i];
+        from = i;
+      }
+  }
   return diameter >= FLAT_DIAMETER_SHARE * std::sqrt(static_cast<double>(n));
 }
 
@@ -392,29 +410,47 @@ double componentWorkUnits(unsigned int n, std::size_t m) {
   return search + rounds + (n > ALL_PIVOTS_UP_TO ? forceWorkUnits(n, m) : 0);
 }
 
+/// What the layout of a component of n nodes and m edges does not do, as
+/// it is flat or not, counted as done.
+double skippedUnits(unsigned int n, std::size_t m, bool flat, bool stress) {
+  const double pivots = pivotCountFor(n);
+  const double search = pivots * (n + 2.0 * m);
+  return (flat ? forceWorkUnits(n, m) : 0) + (stress ? 0 : search + ROUNDS * (n * (pivots + 2) + 2.0 * m));
+}
+
 bool layoutConnected(const CompactGraph &graph, std::uint64_t seed, unsigned int threads, LayoutWork &work,
                      std::vector<Point2> &positions) {
   const unsigned int n = graph.nodeCount;
+  const std::size_t m = graph.edgeCount();
+  const bool full = n <= ALL_PIVOTS_UP_TO, flat = full || looksFlat(graph, seed);
+  const bool stress = flat || n <= BOTH_UP_TO;
+  if (!work.advance(full ? 0 : skippedUnits(n, m, flat, stress)))
+    return false;
   Pivots pivots;
-  if (!choosePivots(graph, seed, work, pivots))
-    return false;
-  weighPivots(n, pivots);
-  const bool flat = n <= ALL_PIVOTS_UP_TO || looksFlat(n, pivots);
-  scaledStart(n, pivots, threads, positions);
-  fitStart(n, pivots, seed, positions);
-  if (!majorise(graph, pivots, threads, work, positions))
-    return false;
-  if (n <= ALL_PIVOTS_UP_TO)
-    return true;
+  if (stress) {
+    if (!choosePivots(graph, seed, work, pivots))
+      return false;
+    weighPivots(n, pivots);
+    scaledStart(n, pivots, threads, positions);
+    fitStart(n, pivots, seed, positions);
+    if (!majorise(graph, pivots, threads, work, positions))
+      return false;
+  }
   if (flat)
-    return work.advance(forceWorkUnits(n, graph.edgeCount()));
+    return true;
+  // The pivots' distances are no longer needed; the forces need room.
+  pivots = Pivots();
   std::vector<Point2> forced;
   if (!forceLayout(graph, seed, threads, work, forced))
     return false;
+  if (!stress) {
+    positions.swap(forced);
+    return true;
+  }
   const std::vector<Point2> *layouts[2] = {&positions, &forced};
-  double stress[2];
-  judgedStress(graph, seed, layouts, stress);
-  if (stress[1] < stress[0])
+  double judged[2];
+  judgedStress(graph, seed, layouts, judged);
+  if (judged[1] < judged[0])
     positions.swap(forced);
   return true;
 }
