@@ -150,9 +150,13 @@ Box boxOf(const std::vector<Point2> &points) {
   return box;
 }
 
-// Room left between packed components, and between isolated nodes, in edge lengths.
+// Room left between packed components, and between isolated nodes, in edge
+// lengths: isolated nodes as close as the components' nodes lie on
+// average, within these bounds, so that the block is no larger than its
+// share of the nodes.
 const double GAP = 2.0;
-const double ISOLATED_SPACING = 1.0;
+const double ISOLATED_SPACING_MOST = 1.0;
+const double ISOLATED_SPACING_LEAST = 0.5;
 
 /// Where each box's lower left corner goes: rows filled left to right, each
 /// as tall as its tallest box, as wide as the square the boxes would fill
@@ -185,22 +189,32 @@ std::vector<Point2> packInRows(const std::vector<Box> &boxes, Box &packed) {
   return corner;
 }
 
-/// The isolated nodes in a block of rows right of the packed components, as
-/// tall as they are (or square when that would be wider than tall).
-void placeIsolated(const std::vector<unsigned int> &isolated, const Box &packed, std::vector<Point2> &positions) {
+/// The spacing of isolated nodes beside components of `nodes` nodes in
+/// boxes of `area`.
+double isolatedSpacing(double nodes, double area) {
+  if (nodes <= 0 || area <= 0)
+    return ISOLATED_SPACING_MOST;
+  return std::min(ISOLATED_SPACING_MOST, std::max(ISOLATED_SPACING_LEAST, std::sqrt(area / nodes)));
+}
+
+/// The isolated nodes in a square block right of the packed components,
+/// centred on their height; the block is no taller than they are, wider
+/// instead when there are many.
+void placeIsolated(const std::vector<unsigned int> &isolated, const Box &packed, double spacing,
+                   std::vector<Point2> &positions) {
   const std::size_t count = isolated.size();
   if (count == 0)
     return;
   const bool alone = packed.width() <= 0;
-  std::size_t rows = alone ? 0 : static_cast<std::size_t>(packed.height() / ISOLATED_SPACING) + 1;
-  const std::size_t square = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
-  if (rows == 0 || (count + rows - 1) / rows > rows)
-    rows = square;
+  std::size_t rows = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+  if (!alone)
+    rows = std::min(rows, static_cast<std::size_t>(packed.height() / spacing) + 1);
+  const double blockHeight = static_cast<double>(rows - 1) * spacing;
   const double left = alone ? 0 : packed.maxX + GAP;
-  const double top = alone ? 0 : packed.maxY;
+  const double top = alone ? 0 : (packed.maxY + packed.minY + blockHeight) / 2;
   for (std::size_t k = 0; k < count; ++k)
-    positions[isolated[k]] = {left + static_cast<double>(k / rows) * ISOLATED_SPACING,
-                              top - static_cast<double>(k % rows) * ISOLATED_SPACING};
+    positions[isolated[k]] = {left + static_cast<double>(k / rows) * spacing,
+                              top - static_cast<double>(k % rows) * spacing};
 }
 
 } // namespace
@@ -256,7 +270,12 @@ bool computeLayout(unsigned int nodeCount, const std::vector<NodePair> &edges, c
   }
   const std::vector<unsigned int> isolated(components.nodes.begin() + components.start[laidOut],
                                            components.nodes.end());
-  placeIsolated(isolated, packed, positions);
+  double laidNodes = 0, laidArea = 0;
+  for (unsigned int c = 0; c < laidOut; ++c) {
+    laidNodes += components.size(c);
+    laidArea += (boxes[c].width() + 1) * (boxes[c].height() + 1);
+  }
+  placeIsolated(isolated, packed, isolatedSpacing(laidNodes, laidArea), positions);
   if (!work.advance(nodeCount)) {
     positions.clear();
     return false;
