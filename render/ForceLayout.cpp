@@ -308,10 +308,10 @@ bool relax(const Level &level, std::vector<Point2> &position, unsigned int itera
 unsigned int roundsFor(unsigned int n, bool coarsest, bool finest) {
   if (coarsest)
     return 500;
-  if (finest)
-    return 100;
-  const double budget = 2e6 / std::max(1u, n);
-  return static_cast<unsigned int>(std::min(60.0, std::max(30.0, budget)));
+  // A hundred rounds up to 50,000 nodes; fewer beyond, down to thirty for
+  // a million, where each round costs seconds of processor time.
+  const double budget = (finest ? 5e6 : 2e6) / std::max(1u, n);
+  return static_cast<unsigned int>(std::min(finest ? 100.0 : 60.0, std::max(30.0, budget)));
 }
 
 const unsigned int SMALLEST = 50;

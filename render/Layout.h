@@ -36,13 +36,18 @@ struct LayoutOptions {
 /// an edge about one unit long. Edges naming a node at or beyond nodeCount,
 /// loops and repeated edges count once or not at all.
 ///
-/// Each connected component is laid out on its own, so that the distances
-/// in the plane follow the distances in the graph (stress majorisation over
-/// the edges and a set of pivot nodes, started from the pivots' classical
-/// scaling, which unfolds a graph without the folds a force-directed start
-/// leaves); the components are then packed side by side, largest first,
-/// and the isolated nodes set in a compact block beside them, which costs
-/// nothing but their count. Time follows the edges and the components.
+/// Each connected component is laid out on its own. One whose distances a
+/// plane can show (its diameter not far below that of a grid of its size)
+/// gets stress majorisation over the edges and a set of pivot nodes,
+/// started from the pivots' classical scaling, which unfolds a graph
+/// without the folds a force-directed start leaves; up to 200 nodes, every
+/// node is a pivot and the stress the full one. A small world gets the
+/// multilevel force-directed layout, whose even spread shows it better (up
+/// to 5,000 nodes both are computed and the one closer to a sample of the
+/// graph's distances kept). The components are then packed side by side,
+/// largest first, and the isolated nodes set in a compact block beside
+/// them, which costs nothing but their count. Time follows the edges and
+/// the components.
 ///
 /// False, with positions cleared, when progress stopped the layout.
 bool computeLayout(unsigned int nodeCount, const std::vector<NodePair> &edges, const LayoutOptions &options,
