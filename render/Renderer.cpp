@@ -467,9 +467,10 @@ private:
 
 /// Labels centred on their nodes, the biggest nodes' first; one that would
 /// overlap a label already placed is left out, so that a dense part stays
-/// readable.
-void placeLabels(const PropertyInterface &source, const GraphSkeleton &skeleton, const Model &model,
-                 Scene &scene) {
+/// readable. Measuring takes a while for many labels: progress (told the
+/// layout is done) may stop it, and then it answers false.
+bool placeLabels(const PropertyInterface &source, const GraphSkeleton &skeleton, const Model &model,
+                 const LayoutProgress &progress, Scene &scene) {
   const double side = std::min(scene.width, scene.height);
   scene.labelFontSize = std::max(8.0, side / 70);
   std::vector<unsigned int> order;
@@ -487,7 +488,10 @@ void placeLabels(const PropertyInterface &source, const GraphSkeleton &skeleton,
   TextMeasure measure(scene.labelFontSize);
   PlacedBoxes placed(4 * scene.labelFontSize);
   const double pad = 1 + scene.labelFontSize / 8;
-  for (const unsigned int i : order) {
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k % 1024 == 1023 && progress && !progress(1.0))
+      return false;
+    const unsigned int i = order[k];
     const cairo_text_extents_t extents = measure.extents(text[i]);
     if (extents.width <= 0 || extents.height <= 0)
       continue;
@@ -504,6 +508,7 @@ void placeLabels(const PropertyInterface &source, const GraphSkeleton &skeleton,
     label.text = std::move(text[i]);
     scene.labels.push_back(std::move(label));
   }
+  return true;
 }
 
 /// The legend's column: as wide as its longest text (at most two fifths of
@@ -560,8 +565,8 @@ SceneBuilt buildScene(const Graph &graph, const RenderOptions &options, Scene &s
   place(model, Frame{scene.width - legend, static_cast<double>(scene.height)}, scene);
   edgeColours(graph, skeleton, model, scene);
   const bool labelled = options.labelsSaid ? options.labels : skeleton.nodes.size() <= LABELLED_BY_DEFAULT;
-  if (labelled && labels != nullptr)
-    placeLabels(*labels, skeleton, model, scene);
+  if (labelled && labels != nullptr && !placeLabels(*labels, skeleton, model, options.layout.progress, scene))
+    return SceneBuilt::STOPPED;
   scene.edgesRasterised = scene.edgeColour.size() > STROKED_EDGES_AT_MOST;
   return SceneBuilt::BUILT;
 }
