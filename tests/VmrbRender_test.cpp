@@ -900,7 +900,18 @@ std::string nodesOnly(std::uint32_t count) {
   return VmrbBuilder().header(count, 0).subGraphCount(0).propertyCount(0).attributes(0, "").data();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VMRB_RENDER_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VMRB_RENDER_UNDER_ASAN 1
+#endif
+#endif
+
 TEST(VmrbRender, AHeaderOfFourBillionNodesIsRefusedForTheMemoryItNeeds) {
+#ifdef VMRB_RENDER_UNDER_ASAN
+  GTEST_SKIP() << "the address-space limit that guards this test does not work under AddressSanitizer";
+#endif
   const TempFile in(".vmrb"), out(".png");
   ASSERT_TRUE(writeFile(in.path(), nodesOnly(4294967295u)));
   // Under a limit, so that a refusal that does not come costs no more.
