@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -168,6 +169,7 @@ void rasteriseEdges(cairo_surface_t *surface, const Scene &scene, Stopper &stop)
   const int bands = static_cast<int>(threadsToUse(0));
   const int rows = (height + bands - 1) / bands;
   std::atomic<bool> halted(false);
+  std::atomic<int> finished(0);
   const auto drawBand = [&](int band, int first, int end) {
     const PixelBand pixels{data, stride, width, first, end};
     for (std::size_t e = 0; e + 1 < scene.edgeStart.size(); ++e) {
@@ -175,12 +177,13 @@ void rasteriseEdges(cairo_surface_t *surface, const Scene &scene, Stopper &stop)
         if (band == 0 && stop.now())
           halted = true;
         if (halted)
-          return;
+          break;
       }
       const double strength = std::min(1.0, static_cast<double>(scene.edgeWidth[e]));
       for (unsigned int k = scene.edgeStart[e] + 1; k < scene.edgeStart[e + 1]; ++k)
         pixels.line(scene.edgePoints[k - 1], scene.edgePoints[k], scene.edgeColour[e], strength);
     }
+    ++finished;
   };
   std::vector<std::thread> workers;
   for (int b = 1; b < bands; ++b) {
@@ -188,6 +191,14 @@ void rasteriseEdges(cairo_surface_t *surface, const Scene &scene, Stopper &stop)
     workers.emplace_back(drawBand, b, first, end);
   }
   drawBand(0, 0, std::min(height, rows));
+  // The calling thread alone may ask whether to stop: it goes on asking
+  // while the other bands are drawn.
+  while (!halted && finished < bands) {
+    if (stop.now())
+      halted = true;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   for (std::thread &worker : workers)
     worker.join();
   cairo_surface_mark_dirty(surface);

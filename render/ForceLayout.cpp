@@ -316,13 +316,16 @@ unsigned int roundsFor(unsigned int n, bool coarsest, bool finest) {
 
 const unsigned int SMALLEST = 50;
 
-/// The coarsening stack of graph, finest first.
-std::vector<Level> coarseningStack(const CompactGraph &graph, std::uint64_t seed) {
+/// The coarsening stack of graph, finest first; empty when the work was
+/// stopped meanwhile (a level of a large graph takes a while).
+std::vector<Level> coarseningStack(const CompactGraph &graph, std::uint64_t seed, LayoutWork &work) {
   std::vector<Level> levels(1);
   levels[0].graph = graph;
   levels[0].mass.assign(graph.nodeCount, 1.0);
   // Coarsen while it pays: matching stalls on stars and sparse leftovers.
   while (levels.back().graph.nodeCount > SMALLEST) {
+    if (!work.advance(0))
+      return std::vector<Level>();
     Level coarse = coarsen(levels.back(), seed + levels.size());
     if (coarse.graph.nodeCount > 0.85 * levels.back().graph.nodeCount) {
       levels.back().coarser.clear();
@@ -342,7 +345,9 @@ double forceWorkUnits(unsigned int n, std::size_t m) {
 
 bool forceLayout(const CompactGraph &graph, std::uint64_t seed, unsigned int threads, LayoutWork &work,
                  std::vector<Point2> &position) {
-  const std::vector<Level> levels = coarseningStack(graph, seed);
+  const std::vector<Level> levels = coarseningStack(graph, seed, work);
+  if (levels.empty())
+    return false;
   const Level &coarsest = levels.back();
   const unsigned int c = coarsest.graph.nodeCount;
   position.assign(c, Point2());

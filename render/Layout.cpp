@@ -222,7 +222,14 @@ void placeIsolated(const std::vector<unsigned int> &isolated, const Box &packed,
 bool computeLayout(unsigned int nodeCount, const std::vector<NodePair> &edges, const LayoutOptions &options,
                    std::vector<Point2> &positions) {
   positions.assign(nodeCount, Point2());
+  // Building the compact graph of a million edges takes a while: a stop
+  // asked for meanwhile is seen after it.
+  LayoutWork asked(options.progress, 1);
   const CompactGraph graph = compactGraph(nodeCount, edges);
+  if (!asked.advance(0)) {
+    positions.clear();
+    return false;
+  }
   const Components components = componentsOf(graph);
   const unsigned int threads = threadsToUse(options.threads);
 
@@ -249,7 +256,7 @@ bool computeLayout(unsigned int nodeCount, const std::vector<NodePair> &edges, c
         break;
     } else {
       const CompactGraph part = subgraphOf(graph, nodes, size, localIndex);
-      if (!layoutConnected(part, mixBits(options.seed + c), threads, work, laid[c]))
+      if (!work.advance(0) || !layoutConnected(part, mixBits(options.seed + c), threads, work, laid[c]))
         break;
     }
     boxes[c] = boxOf(laid[c]);
