@@ -534,6 +534,25 @@ TEST(VmrbRender, RasterisedEdgesLandOnTheirLineAndNowhereElse) {
   }
 }
 
+TEST(VmrbRender, APictureCairoCannotMakeFailsWithCairosReason) {
+  // Cairo's images end at 32767 pixels a side.
+  vmr::Scene scene;
+  scene.width = 40000;
+  scene.height = 10;
+  for (const vmr::PictureFormat format : {vmr::PictureFormat::PNG, vmr::PictureFormat::SVG}) {
+    std::ostringstream out;
+    std::string why;
+    const bool drawn = vmr::drawScene(scene, format, out, why);
+    if (format == vmr::PictureFormat::SVG) {
+      // A vector surface has no such limit: it is drawn.
+      EXPECT_TRUE(drawn) << why;
+      continue;
+    }
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(why, "cannot draw the picture: invalid value (typically too big) for the size of the input (surface, pattern, etc.)");
+  }
+}
+
 // --- scenes by hand ------------------------------------------------------
 
 /// A graph file made by hand: what each node and edge should look like.
