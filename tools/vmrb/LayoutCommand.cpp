@@ -127,11 +127,11 @@ int runLayout(const LayoutRequest &request, const std::string &from) {
     return failed(target.failure());
   const RemovedOnSecondCtrlC removal(target.temporaryPath());
   TerminalProgress progress;
-  ReadGraph read;
-  int status = TOOL_OK;
-  if (!readGraph(request.input, from, request.graphId, progress, read, status))
-    return status;
   try {
+    ReadGraph read;
+    int status = TOOL_OK;
+    if (!readGraph(request.input, from, request.graphId, progress, read, status))
+      return status;
     if (!fitsInMemory(read, true))
       return TOOL_FAILED;
     status = layOut(read, request, progress);
@@ -139,7 +139,7 @@ int runLayout(const LayoutRequest &request, const std::string &from) {
       return status;
     return writeOut(*read.root, exporter, target, progress);
   } catch (const std::bad_alloc &) {
-    std::fputs("vmrb: out of memory while laying out the graph\n", stderr);
+    std::fputs("vmrb: out of memory while reading and laying out the graph\n", stderr);
     return TOOL_FAILED;
   }
 }

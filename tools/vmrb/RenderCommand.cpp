@@ -256,18 +256,18 @@ int runRender(const RenderRequest &request, const std::string &from) {
     return failed(target.failure());
   const RemovedOnSecondCtrlC removal(target.temporaryPath());
   TerminalProgress progress;
-  ReadGraph read;
-  int status = TOOL_OK;
-  if (!readGraph(request.file, from, request.graphId, progress, read, status))
-    return status;
   try {
+    ReadGraph read;
+    int status = TOOL_OK;
+    if (!readGraph(request.file, from, request.graphId, progress, read, status))
+      return status;
     if (!fitsInMemory(read, false) || !fitsInMemory(read, !hasLayout(*read.graph)))
       return TOOL_FAILED;
     if (read.graph->numberOfNodes() == 0)
       std::fprintf(stderr, "%s: note: the graph has no node: the picture is empty\n", read.shownName.c_str());
     return drawInto(read, options, format, target, progress);
   } catch (const std::bad_alloc &) {
-    std::fputs("vmrb: out of memory while laying out and drawing the graph\n", stderr);
+    std::fputs("vmrb: out of memory while reading, laying out and drawing the graph\n", stderr);
     return TOOL_FAILED;
   }
 }
