@@ -1,14 +1,18 @@
-// render_probe: times what `vmrb render` does with a graph file once it is
-// read: building the scene and drawing the PNG, first with the file's own
-// layout, then with the layout cleared so that the force-directed layout
-// computes one.
+// render_probe: what `vmrb render` does with a graph file once it is read,
+// timed step by step; and the benchmark's input without a stored layout.
 //
-//   render_probe PLUGIN_DIR FILE.vmrb [WIDTHxHEIGHT]
-//
-// Prints key=value lines, seconds of wall time.
+//   render_probe time PLUGIN_DIR FILE.vmrb [WIDTHxHEIGHT]
+//       builds the scene and draws the PNG, first with the file's own
+//       layout, then with the layout cleared so that one is computed;
+//       prints key=value lines, seconds of wall time
+//   render_probe strip PLUGIN_DIR IN.vmrb OUT.vmrb
+//       writes IN with every node of viewLayout on one spot: a graph that
+//       has no layout, which `vmrb render` lays out itself
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -25,14 +29,18 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// Builds and draws the scene; false when drawing fails.
+/// Builds and draws the scene; false when either fails.
 bool drawOnce(const vmr::Graph &graph, const vmr::RenderOptions &options, const char *prefix) {
   auto start = std::chrono::steady_clock::now();
-  const vmr::Scene scene = vmr::buildScene(graph, options);
+  vmr::Scene scene;
+  std::string why;
+  if (vmr::buildScene(graph, options, scene, why) != vmr::SceneBuilt::BUILT) {
+    std::fprintf(stderr, "render_probe: %s\n", why.c_str());
+    return false;
+  }
   const double sceneSeconds = secondsSince(start);
   start = std::chrono::steady_clock::now();
   std::ostringstream png;
-  std::string why;
   if (!vmr::drawScene(scene, vmr::PictureFormat::PNG, png, why)) {
     std::fprintf(stderr, "render_probe: %s\n", why.c_str());
     return false;
@@ -46,36 +54,58 @@ bool drawOnce(const vmr::Graph &graph, const vmr::RenderOptions &options, const 
   return true;
 }
 
+/// Every node on one spot: the renderer lays the graph out itself.
+void clearLayout(vmr::Graph &graph) {
+  auto *layout = dynamic_cast<vmr::LayoutProperty *>(graph.findProperty("viewLayout"));
+  if (layout != nullptr)
+    layout->setAllNodeValue(vmr::Coord(0, 0, 0));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: render_probe PLUGIN_DIR FILE.vmrb [WIDTHxHEIGHT]\n");
+  const bool timing = argc >= 4 && std::strcmp(argv[1], "time") == 0;
+  const bool stripping = argc == 5 && std::strcmp(argv[1], "strip") == 0;
+  if (!timing && !stripping) {
+    std::fprintf(stderr, "usage: render_probe time PLUGIN_DIR FILE.vmrb [WIDTHxHEIGHT]\n"
+                         "       render_probe strip PLUGIN_DIR IN.vmrb OUT.vmrb\n");
     return 2;
   }
   vmr::RenderOptions options;
   options.width = options.height = 2000;
-  if (argc > 3 && !vmr::parsePictureSize(argv[3], options.width, options.height)) {
-    std::fprintf(stderr, "render_probe: %s is no size WxH\n", argv[3]);
+  if (timing && argc > 4 && !vmr::parsePictureSize(argv[4], options.width, options.height)) {
+    std::fprintf(stderr, "render_probe: %s is no size WxH\n", argv[4]);
     return 2;
   }
   vmr::PluginFolder plugins;
-  if (!plugins.load(argv[1])) {
+  if (!plugins.load(argv[2])) {
     std::fprintf(stderr, "render_probe: %s\n", plugins.failure().c_str());
     return 1;
   }
   auto start = std::chrono::steady_clock::now();
-  vmr::RunResult result = vmr::importFile(argv[2], vmr::RunOptions());
+  vmr::RunOptions reading;
+  reading.format = "vmrb";
+  vmr::RunResult result = vmr::importFile(argv[3], reading);
   if (!result.graph) {
-    std::fprintf(stderr, "%s: %s\n", argv[2], result.failureText().c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[3], result.failureText().c_str());
     return 1;
+  }
+  if (stripping) {
+    clearLayout(*result.graph);
+    std::ofstream out(argv[4], std::ios::binary);
+    vmr::RunOptions writing;
+    writing.format = "vmrb";
+    const vmr::RunResult exported = vmr::exportGraph(*result.graph, out, writing);
+    out.close();
+    if (!exported.succeeded || !out) {
+      std::fprintf(stderr, "render_probe: %s\n", exported.succeeded ? "cannot write" : exported.reason.c_str());
+      return 1;
+    }
+    return 0;
   }
   std::printf("import_seconds=%.3f\n", secondsSince(start));
   if (!drawOnce(*result.graph, options, "with"))
     return 1;
-  // Every node on one spot: the renderer lays the graph out itself.
-  auto *layout = dynamic_cast<vmr::LayoutProperty *>(result.graph->findProperty("viewLayout"));
-  if (layout != nullptr)
-    layout->setAllNodeValue(vmr::Coord(0, 0, 0));
+  clearLayout(*result.graph);
   return drawOnce(*result.graph, options, "without") ? 0 : 1;
 }

@@ -2,401 +2,292 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <thread>
+
+#include "LayoutSteps.h"
+#include "Parallel.h"
 
 namespace vmr {
 
-namespace {
-
-/// One graph of the coarsening stack: adjacency in compressed rows (each
-/// neighbour once, no loops) and the number of original nodes each node
-/// stands for.
-struct Level {
-  unsigned int nodeCount = 0;
-  std::vector<unsigned int> rowStart;
-  std::vector<unsigned int> neighbours;
-  std::vector<double> mass;
-  /// The node of the next coarser level each node was merged into.
-  std::vector<unsigned int> coarser;
-};
-
-using EdgeList = std::vector<std::pair<unsigned int, unsigned int>>;
-
-/// Compressed rows of an undirected graph, each neighbour listed once.
-void buildRows(Level &level, const EdgeList &edges) {
-  const unsigned int n = level.nodeCount;
-  std::vector<unsigned int> degree(n + 1, 0);
-  for (const auto &e : edges) {
-    if (e.first >= n || e.second >= n || e.first == e.second)
-      continue;
-    ++degree[e.first];
-    ++degree[e.second];
-  }
-  std::vector<unsigned int> start(n + 1, 0);
-  for (unsigned int i = 0; i < n; ++i)
-    start[i + 1] = start[i] + degree[i];
-  std::vector<unsigned int> adjacent(start[n]);
-  std::vector<unsigned int> fill(start.begin(), start.end() - 1);
-  for (const auto &e : edges) {
-    if (e.first >= n || e.second >= n || e.first == e.second)
-      continue;
-    adjacent[fill[e.first]++] = e.second;
-    adjacent[fill[e.second]++] = e.first;
-  }
-  // Parallel edges would pull twice as hard; they count once.
-  level.rowStart.assign(n + 1, 0);
-  level.neighbours.clear();
-  level.neighbours.reserve(adjacent.size());
-  for (unsigned int i = 0; i < n; ++i) {
-    auto first = adjacent.begin() + start[i];
-    auto last = adjacent.begin() + start[i + 1];
-    std::sort(first, last);
-    last = std::unique(first, last);
-    level.neighbours.insert(level.neighbours.end(), first, last);
-    level.rowStart[i + 1] = static_cast<unsigned int>(level.neighbours.size());
-  }
-}
-
-/// A fixed pseudo-random sequence, so that layouts repeat exactly.
-std::uint64_t mix(std::uint64_t x) {
+std::uint64_t mixBits(std::uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
   x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
   return x ^ (x >> 31);
 }
 
-double unitNoise(std::uint64_t key) { return static_cast<double>(mix(key) >> 11) / 9007199254740992.0; }
-
-/// Merges each node with its lightest unmatched neighbour, visiting nodes in
-/// a shuffled order so that matchings do not follow the numbering. Fills
-/// fine.coarser and returns the coarser graph.
-Level coarsen(Level &fine) {
-  const unsigned int n = fine.nodeCount;
-  std::vector<std::pair<std::uint64_t, unsigned int>> visit(n);
+CompactGraph compactGraph(unsigned int nodeCount, const std::vector<NodePair> &edges) {
+  CompactGraph graph;
+  const unsigned int n = nodeCount;
+  graph.nodeCount = n;
+  const auto kept = [n](const NodePair &e) { return e.first < n && e.second < n && e.first != e.second; };
+  std::vector<unsigned int> start(static_cast<std::size_t>(n) + 1, 0);
+  for (const NodePair &e : edges)
+    if (kept(e)) {
+      ++start[e.first + 1];
+      ++start[e.second + 1];
+    }
   for (unsigned int i = 0; i < n; ++i)
-    visit[i] = {mix(i), i};
-  std::sort(visit.begin(), visit.end());
-  const unsigned int UNMATCHED = ~0u;
-  fine.coarser.assign(n, UNMATCHED);
-  Level coarse;
-  for (const auto &entry : visit) {
-    const unsigned int u = entry.second;
-    if (fine.coarser[u] != UNMATCHED)
-      continue;
-    unsigned int partner = UNMATCHED;
-    for (unsigned int k = fine.rowStart[u]; k < fine.rowStart[u + 1]; ++k) {
-      const unsigned int v = fine.neighbours[k];
-      if (fine.coarser[v] == UNMATCHED && (partner == UNMATCHED || fine.mass[v] < fine.mass[partner]))
-        partner = v;
+    start[i + 1] += start[i];
+  std::vector<unsigned int> adjacent(start[n]);
+  std::vector<unsigned int> fill(start.begin(), start.end() - 1);
+  for (const NodePair &e : edges)
+    if (kept(e)) {
+      adjacent[fill[e.first]++] = e.second;
+      adjacent[fill[e.second]++] = e.first;
     }
-    fine.coarser[u] = coarse.nodeCount;
-    double mass = fine.mass[u];
-    if (partner != UNMATCHED) {
-      fine.coarser[partner] = coarse.nodeCount;
-      mass += fine.mass[partner];
-    }
-    coarse.mass.push_back(mass);
-    ++coarse.nodeCount;
+  // Parallel edges would pull twice as hard; they count once.
+  graph.rowStart.assign(static_cast<std::size_t>(n) + 1, 0);
+  graph.neighbours.reserve(adjacent.size());
+  for (unsigned int i = 0; i < n; ++i) {
+    const auto first = adjacent.begin() + start[i];
+    auto last = adjacent.begin() + start[i + 1];
+    std::sort(first, last);
+    last = std::unique(first, last);
+    graph.neighbours.insert(graph.neighbours.end(), first, last);
+    graph.rowStart[i + 1] = static_cast<unsigned int>(graph.neighbours.size());
   }
-  EdgeList edges;
-  edges.reserve(fine.neighbours.size() / 2);
-  for (unsigned int u = 0; u < n; ++u)
-    for (unsigned int k = fine.rowStart[u]; k < fine.rowStart[u + 1]; ++k) {
-      const unsigned int v = fine.neighbours[k];
-      if (u < v && fine.coarser[u] != fine.coarser[v])
-        edges.emplace_back(fine.coarser[u], fine.coarser[v]);
-    }
-  buildRows(coarse, edges);
-  return coarse;
+  return graph;
 }
 
-/// A Barnes-Hut quadtree over the current positions: far cells act as one
-/// body at their centre of mass.
-class QuadTree {
-public:
-  QuadTree(const std::vector<Point2> &positions, const std::vector<double> &masses)
-      : position(positions), mass(masses), order(positions.size()) {
-    for (unsigned int i = 0; i < order.size(); ++i)
-      order[i] = i;
-    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-    for (const Point2 &p : positions) {
-      minX = std::min(minX, p.x);
-      minY = std::min(minY, p.y);
-      maxX = std::max(maxX, p.x);
-      maxY = std::max(maxY, p.y);
-    }
-    const double half = std::max(std::max(maxX - minX, maxY - minY) / 2, 1e-9) * 1.0001;
-    cells.reserve(positions.size() / 2 + 16);
-    if (!order.empty())
-      build(0, static_cast<unsigned int>(order.size()), (minX + maxX) / 2, (minY + maxY) / 2, half, 0);
-  }
+LayoutWork::LayoutWork(const LayoutProgress &told, double totalUnits)
+    : progress(told), total(std::max(1.0, totalUnits)) {}
 
-  /// The sum over every other node j of m_j (p_i - p_j) / d^2, a push of
-  /// m_j / d away from each.
-  Point2 repulsion(unsigned int i, double theta) const {
-    Point2 force;
-    if (cells.empty())
-      return force;
-    const Point2 p = position[i];
-    unsigned int stack[4 * MAX_DEPTH + 8];
-    unsigned int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-      const Cell &cell = cells[stack[--top]];
-      if (cell.childCount == 0) {
-        for (unsigned int k = cell.first; k < cell.first + cell.count; ++k) {
-          const unsigned int j = order[k];
-          if (j != i)
-            push(force, p, position[j], mass[j], i, j);
-        }
-        continue;
-      }
-      const double dx = p.x - cell.comX, dy = p.y - cell.comY;
-      const double d2 = dx * dx + dy * dy;
-      const double width = 2 * cell.half;
-      if (width * width < theta * theta * d2) {
-        force.x += dx * cell.mass / d2;
-        force.y += dy * cell.mass / d2;
-        continue;
-      }
-      for (unsigned int c = 0; c < cell.childCount; ++c)
-        stack[top++] = cell.child[c];
-    }
-    return force;
-  }
+bool LayoutWork::advance(double units) {
+  if (halted)
+    return false;
+  done = std::min(total, done + units);
+  if (progress && !progress(done / total))
+    halted = true;
+  return !halted;
+}
 
-private:
-  static const unsigned int LEAF_SIZE = 8;
-  static const unsigned int MAX_DEPTH = 40;
+namespace {
 
-  struct Cell {
-    double comX = 0, comY = 0, mass = 0, half = 0;
-    unsigned int first = 0, count = 0;
-    unsigned int child[4] = {0, 0, 0, 0};
-    unsigned int childCount = 0;
-  };
-
-  /// Two nodes at one spot still part, in a direction fixed by their ids.
-  static void push(Point2 &force, const Point2 &p, const Point2 &q, double m, unsigned int i,
-                   unsigned int j) {
-    double dx = p.x - q.x, dy = p.y - q.y;
-    double d2 = dx * dx + dy * dy;
-    if (d2 < 1e-18) {
-      const double angle = 6.283185307179586 * unitNoise((static_cast<std::uint64_t>(i) << 32) | j);
-      dx = 1e-6 * std::cos(angle);
-      dy = 1e-6 * std::sin(angle);
-      d2 = 1e-12;
-    }
-    force.x += dx * m / d2;
-    force.y += dy * m / d2;
-  }
-
-  /// The cell holding order[begin, end) inside the square of centre (x, y);
-  /// its depth is bounded, since every level halves the square.
-  unsigned int build(unsigned int begin, unsigned int end, double x, double y, double half,
-                     unsigned int depth) {
-    const unsigned int index = static_cast<unsigned int>(cells.size());
-    cells.emplace_back();
-    if (end - begin <= LEAF_SIZE || depth >= MAX_DEPTH) {
-      Cell leaf;
-      leaf.first = begin;
-      leaf.count = end - begin;
-      leaf.half = half;
-      for (unsigned int k = begin; k < end; ++k) {
-        const unsigned int j = order[k];
-        leaf.mass += mass[j];
-        leaf.comX += mass[j] * position[j].x;
-        leaf.comY += mass[j] * position[j].y;
-      }
-      leaf.comX /= leaf.mass;
-      leaf.comY /= leaf.mass;
-      cells[index] = leaf;
-      return index;
-    }
-    const auto from = [this](unsigned int k) { return order.begin() + k; };
-    const auto offset = [this](std::vector<unsigned int>::iterator it) {
-      return static_cast<unsigned int>(it - order.begin());
-    };
-    const auto left = [&](unsigned int j) { return position[j].x < x; };
-    const auto below = [&](unsigned int j) { return position[j].y < y; };
-    const unsigned int midX = offset(std::partition(from(begin), from(end), left));
-    const unsigned int lowLeft = offset(std::partition(from(begin), from(midX), below));
-    const unsigned int lowRight = offset(std::partition(from(midX), from(end), below));
-    const unsigned int bounds[5] = {begin, lowLeft, midX, lowRight, end};
-    const double h = half / 2;
-    const double centres[4][2] = {{x - h, y - h}, {x - h, y + h}, {x + h, y - h}, {x + h, y + h}};
-    Cell cell;
-    cell.half = half;
-    for (int q = 0; q < 4; ++q)
-      if (bounds[q + 1] > bounds[q])
-        cell.child[cell.childCount++] =
-            build(bounds[q], bounds[q + 1], centres[q][0], centres[q][1], h, depth + 1);
-    for (unsigned int c = 0; c < cell.childCount; ++c) {
-      const Cell &child = cells[cell.child[c]];
-      cell.mass += child.mass;
-      cell.comX += child.mass * child.comX;
-      cell.comY += child.mass * child.comY;
-    }
-    cell.comX /= cell.mass;
-    cell.comY /= cell.mass;
-    cells[index] = cell;
-    return index;
-  }
-
-  const std::vector<Point2> &position;
-  const std::vector<double> &mass;
-  std::vector<unsigned int> order;
-  std::vector<Cell> cells;
+/// The nodes of each connected component, largest first (of equal sizes,
+/// the one holding the lowest node first); each component's nodes ascending.
+struct Components {
+  std::vector<unsigned int> start;
+  std::vector<unsigned int> nodes;
+  unsigned int count() const { return static_cast<unsigned int>(start.size() - 1); }
+  unsigned int size(unsigned int c) const { return start[c + 1] - start[c]; }
 };
 
-/// Runs body(begin, end) over [0, count) split among threads when the work
-/// is worth it.
-template <typename Body>
-void inParallel(unsigned int count, Body body) {
-  unsigned int threads = std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
-  if (count < 4096)
-    threads = 1;
-  if (threads == 1) {
-    body(0u, count);
-    return;
-  }
-  std::vector<std::thread> workers;
-  const unsigned int chunk = (count + threads - 1) / threads;
-  for (unsigned int t = 0; t < threads; ++t) {
-    const unsigned int begin = std::min(count, t * chunk);
-    const unsigned int end = std::min(count, begin + chunk);
-    workers.emplace_back([=] { body(begin, end); });
-  }
-  for (std::thread &worker : workers)
-    worker.join();
-}
-
-// The forces of Hu's method: a spring of natural length K pulls with d^2/K,
-// every pair pushes with C K^2 m_i m_j / d; a weak pull to the centre keeps
-// parts that no edge joins from drifting off.
-const double K = 1.0;
-const double REPULSION = 0.2;
-const double GRAVITY = 0.01;
-const double THETA = 1.2;
-const double COOLING = 0.9;
-
-/// Moves the nodes of the level, each by `step` along the force on it, for
-/// at most `iterations` rounds, the step growing while the energy keeps
-/// falling and shrinking when it does not.
-void relax(const Level &level, std::vector<Point2> &position, unsigned int iterations,
-           double step) {
-  const unsigned int n = level.nodeCount;
-  if (n < 2)
-    return;
-  double lastEnergy = HUGE_VAL;
-  unsigned int progress = 0;
-  std::vector<Point2> force(n);
-  std::vector<double> energyOf(n);
-  for (unsigned int round = 0; round < iterations; ++round) {
-    Point2 centre;
-    double totalMass = 0;
-    for (unsigned int i = 0; i < n; ++i) {
-      centre.x += level.mass[i] * position[i].x;
-      centre.y += level.mass[i] * position[i].y;
-      totalMass += level.mass[i];
-    }
-    centre.x /= totalMass;
-    centre.y /= totalMass;
-    const QuadTree tree(position, level.mass);
-    inParallel(n, [&](unsigned int begin, unsigned int end) {
-      for (unsigned int i = begin; i < end; ++i) {
-        Point2 f = tree.repulsion(i, THETA);
-        const double scale = REPULSION * K * K * level.mass[i];
-        f.x *= scale;
-        f.y *= scale;
-        const Point2 p = position[i];
-        for (unsigned int k = level.rowStart[i]; k < level.rowStart[i + 1]; ++k) {
-          const Point2 q = position[level.neighbours[k]];
-          const double dx = q.x - p.x, dy = q.y - p.y;
-          const double d = std::sqrt(dx * dx + dy * dy);
-          f.x += dx * d / K;
-          f.y += dy * d / K;
+Components componentsOf(const CompactGraph &graph) {
+  const unsigned int n = graph.nodeCount;
+  const unsigned int NONE = ~0u;
+  std::vector<unsigned int> label(n, NONE), sizes, queue(n);
+  for (unsigned int root = 0; root < n; ++root) {
+    if (label[root] != NONE)
+      continue;
+    const unsigned int c = static_cast<unsigned int>(sizes.size());
+    label[root] = c;
+    queue[0] = root;
+    std::size_t head = 0, tail = 1;
+    while (head < tail) {
+      const unsigned int u = queue[head++];
+      for (unsigned int k = graph.rowStart[u]; k < graph.rowStart[u + 1]; ++k) {
+        const unsigned int v = graph.neighbours[k];
+        if (label[v] == NONE) {
+          label[v] = c;
+          queue[tail++] = v;
         }
-        f.x -= GRAVITY * level.mass[i] * (p.x - centre.x);
-        f.y -= GRAVITY * level.mass[i] * (p.y - centre.y);
-        force[i] = f;
-        energyOf[i] = f.x * f.x + f.y * f.y;
-      }
-    });
-    double energy = 0;
-    for (unsigned int i = 0; i < n; ++i) {
-      const double length = std::sqrt(energyOf[i]);
-      energy += energyOf[i];
-      if (length > 0) {
-        position[i].x += step * force[i].x / length;
-        position[i].y += step * force[i].y / length;
       }
     }
-    if (energy < lastEnergy) {
-      if (++progress >= 5) {
-        progress = 0;
-        step /= COOLING;
-      }
-    } else {
-      progress = 0;
-      step *= COOLING;
-    }
-    lastEnergy = energy;
-    if (step < 0.005 * K)
-      break;
+    sizes.push_back(static_cast<unsigned int>(tail));
   }
+  std::vector<unsigned int> order(sizes.size());
+  for (unsigned int c = 0; c < order.size(); ++c)
+    order[c] = c;
+  std::stable_sort(order.begin(), order.end(), [&](unsigned int a, unsigned int b) { return sizes[a] > sizes[b]; });
+  std::vector<unsigned int> rank(sizes.size());
+  Components components;
+  components.start.assign(sizes.size() + 1, 0);
+  for (unsigned int r = 0; r < order.size(); ++r) {
+    rank[order[r]] = r;
+    components.start[r + 1] = components.start[r] + sizes[order[r]];
+  }
+  components.nodes.resize(n);
+  std::vector<unsigned int> fill(components.start.begin(), components.start.end() - 1);
+  for (unsigned int i = 0; i < n; ++i)
+    components.nodes[fill[rank[label[i]]]++] = i;
+  return components;
 }
 
-/// Rounds for a level of n nodes: many where they are cheap, fewer on the
-/// large levels, which start from their coarser level's good layout.
-unsigned int roundsFor(unsigned int n, bool coarsest) {
-  if (coarsest)
-    return 500;
-  const double budget = 2e6 / std::max(1u, n);
-  return static_cast<unsigned int>(std::min(100.0, std::max(30.0, budget)));
+/// The component's own compact graph, its nodes numbered in the order given.
+CompactGraph subgraphOf(const CompactGraph &graph, const unsigned int *nodes, unsigned int count,
+                        std::vector<unsigned int> &localIndex) {
+  CompactGraph part;
+  part.nodeCount = count;
+  part.rowStart.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (unsigned int i = 0; i < count; ++i) {
+    localIndex[nodes[i]] = i;
+    part.rowStart[i + 1] = part.rowStart[i] + graph.degree(nodes[i]);
+  }
+  part.neighbours.resize(part.rowStart[count]);
+  for (unsigned int i = 0; i < count; ++i) {
+    unsigned int *out = &part.neighbours[part.rowStart[i]];
+    for (unsigned int k = graph.rowStart[nodes[i]]; k < graph.rowStart[nodes[i] + 1]; ++k)
+      *out++ = localIndex[graph.neighbours[k]];
+    std::sort(&part.neighbours[part.rowStart[i]], out);
+  }
+  return part;
+}
+
+struct Box {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  double width() const { return maxX - minX; }
+  double height() const { return maxY - minY; }
+};
+
+Box boxOf(const std::vector<Point2> &points) {
+  Box box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const Point2 &p : points) {
+    box.minX = std::min(box.minX, p.x);
+    box.minY = std::min(box.minY, p.y);
+    box.maxX = std::max(box.maxX, p.x);
+    box.maxY = std::max(box.maxY, p.y);
+  }
+  return box;
+}
+
+// Room left between packed components, and between isolated nodes, in edge
+// lengths: isolated nodes as close as the components' nodes lie on
+// average, within these bounds, so that the block is no larger than its
+// share of the nodes.
+const double GAP = 2.0;
+const double ISOLATED_SPACING_MOST = 1.0;
+const double ISOLATED_SPACING_LEAST = 0.5;
+
+/// Where each box's lower left corner goes: rows filled left to right, each
+/// as tall as its tallest box, as wide as the square the boxes would fill
+/// (or the widest box). The boxes come largest first, so the largest sits
+/// at the top left.
+std::vector<Point2> packInRows(const std::vector<Box> &boxes, Box &packed) {
+  double area = 0, widest = 0;
+  for (const Box &b : boxes) {
+    area += (b.width() + GAP) * (b.height() + GAP);
+    widest = std::max(widest, b.width() + GAP);
+  }
+  const double rowWidth = std::max(widest, std::sqrt(area));
+  std::vector<Point2> corner(boxes.size());
+  double x = 0, rowTop = 0, rowHeight = 0;
+  packed = Box{0, 0, 0, 0};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const double w = boxes[i].width() + GAP, h = boxes[i].height() + GAP;
+    if (x > 0 && x + w > rowWidth) {
+      rowTop -= rowHeight;
+      x = 0;
+      rowHeight = 0;
+    }
+    // Rows go downwards from y = 0: the first row's top edge.
+    corner[i] = {x, rowTop - h};
+    x += w;
+    rowHeight = std::max(rowHeight, h);
+    packed.maxX = std::max(packed.maxX, x);
+    packed.minY = std::min(packed.minY, rowTop - h);
+  }
+  return corner;
+}
+
+/// The spacing of isolated nodes beside components of `nodes` nodes in
+/// boxes of `area`.
+double isolatedSpacing(double nodes, double area) {
+  if (nodes <= 0 || area <= 0)
+    return ISOLATED_SPACING_MOST;
+  return std::min(ISOLATED_SPACING_MOST, std::max(ISOLATED_SPACING_LEAST, std::sqrt(area / nodes)));
+}
+
+/// The isolated nodes in a square block right of the packed components,
+/// centred on their height; the block is no taller than they are, wider
+/// instead when there are many.
+void placeIsolated(const std::vector<unsigned int> &isolated, const Box &packed, double spacing,
+                   std::vector<Point2> &positions) {
+  const std::size_t count = isolated.size();
+  if (count == 0)
+    return;
+  const bool alone = packed.width() <= 0;
+  std::size_t rows = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+  if (!alone)
+    rows = std::min(rows, static_cast<std::size_t>(packed.height() / spacing) + 1);
+  const double blockHeight = static_cast<double>(rows - 1) * spacing;
+  const double left = alone ? 0 : packed.maxX + GAP;
+  const double top = alone ? 0 : (packed.maxY + packed.minY + blockHeight) / 2;
+  for (std::size_t k = 0; k < count; ++k)
+    positions[isolated[k]] = {left + static_cast<double>(k / rows) * spacing,
+                              top - static_cast<double>(k % rows) * spacing};
 }
 
 } // namespace
 
-std::vector<Point2> forceDirectedLayout(unsigned int nodeCount, const EdgeList &edges) {
-  std::vector<Level> levels(1);
-  levels[0].nodeCount = nodeCount;
-  levels[0].mass.assign(nodeCount, 1.0);
-  buildRows(levels[0], edges);
-  // Coarsen while it pays: matching stalls on stars and sparse leftovers.
-  const unsigned int SMALLEST = 50;
-  while (levels.back().nodeCount > SMALLEST) {
-    Level coarse = coarsen(levels.back());
-    if (coarse.nodeCount > 0.85 * levels.back().nodeCount) {
-      levels.back().coarser.clear();
-      break;
+bool computeLayout(unsigned int nodeCount, const std::vector<NodePair> &edges, const LayoutOptions &options,
+                   std::vector<Point2> &positions) {
+  positions.assign(nodeCount, Point2());
+  // Building the compact graph of a million edges takes a while: a stop
+  // asked for meanwhile is seen after it.
+  LayoutWork asked(options.progress, 1);
+  const CompactGraph graph = compactGraph(nodeCount, edges);
+  if (!asked.advance(0)) {
+    positions.clear();
+    return false;
+  }
+  const Components components = componentsOf(graph);
+  const unsigned int threads = threadsToUse(options.threads);
+
+  double totalUnits = 0;
+  unsigned int laidOut = 0;  // components of two nodes or more, which come first
+  std::vector<std::size_t> edgesOf(components.count(), 0);
+  for (unsigned int c = 0; c < components.count() && components.size(c) > 1; ++c, ++laidOut) {
+    for (unsigned int k = components.start[c]; k < components.start[c + 1]; ++k)
+      edgesOf[c] += graph.degree(components.nodes[k]);
+    edgesOf[c] /= 2;
+    totalUnits += componentWorkUnits(components.size(c), edgesOf[c]);
+  }
+  LayoutWork work(options.progress, totalUnits + nodeCount);
+
+  std::vector<unsigned int> localIndex(nodeCount);
+  std::vector<Box> boxes(laidOut);
+  std::vector<std::vector<Point2>> laid(laidOut);
+  for (unsigned int c = 0; c < laidOut; ++c) {
+    const unsigned int *nodes = &components.nodes[components.start[c]];
+    const unsigned int size = components.size(c);
+    if (size == 2) {
+      laid[c] = {{0, 0}, {1, 0}};
+      if (!work.advance(componentWorkUnits(2, 1)))
+        break;
+    } else {
+      const CompactGraph part = subgraphOf(graph, nodes, size, localIndex);
+      if (!work.advance(0) || !layoutConnected(part, mixBits(options.seed + c), threads, work, laid[c]))
+        break;
     }
-    levels.push_back(std::move(coarse));
+    boxes[c] = boxOf(laid[c]);
   }
-  const Level &coarsest = levels.back();
-  std::vector<Point2> position(coarsest.nodeCount);
-  const double side = K * std::sqrt(static_cast<double>(coarsest.nodeCount) * 2);
-  for (unsigned int i = 0; i < coarsest.nodeCount; ++i) {
-    position[i].x = side * unitNoise(2 * static_cast<std::uint64_t>(i));
-    position[i].y = side * unitNoise(2 * static_cast<std::uint64_t>(i) + 1);
+  if (work.stopped()) {
+    positions.clear();
+    return false;
   }
-  // The random start needs long moves; a finer level starts close to its
-  // layout and only needs its details worked out.
-  relax(coarsest, position, roundsFor(coarsest.nodeCount, true), K + 0.1 * side);
-  for (std::size_t l = levels.size() - 1; l-- > 0;) {
-    const Level &fine = levels[l];
-    std::vector<Point2> finer(fine.nodeCount);
-    // A merged pair starts at its coarse node, a little apart.
-    for (unsigned int i = 0; i < fine.nodeCount; ++i) {
-      const Point2 at = position[fine.coarser[i]];
-      finer[i].x = at.x + 0.2 * K * (unitNoise(3 * static_cast<std::uint64_t>(i) + l) - 0.5);
-      finer[i].y = at.y + 0.2 * K * (unitNoise(5 * static_cast<std::uint64_t>(i) + l) - 0.5);
+
+  Box packed;
+  const std::vector<Point2> corner = packInRows(boxes, packed);
+  for (unsigned int c = 0; c < laidOut; ++c) {
+    const Point2 shift{corner[c].x + GAP / 2 - boxes[c].minX, corner[c].y + GAP / 2 - boxes[c].minY};
+    for (unsigned int k = 0; k < components.size(c); ++k) {
+      const Point2 &p = laid[c][k];
+      positions[components.nodes[components.start[c] + k]] = {p.x + shift.x, p.y + shift.y};
     }
-    position.swap(finer);
-    relax(fine, position, roundsFor(fine.nodeCount, false), K);
   }
-  return position;
+  const std::vector<unsigned int> isolated(components.nodes.begin() + components.start[laidOut],
+                                           components.nodes.end());
+  double laidNodes = 0, laidArea = 0;
+  for (unsigned int c = 0; c < laidOut; ++c) {
+    laidNodes += components.size(c);
+    laidArea += (boxes[c].width() + 1) * (boxes[c].height() + 1);
+  }
+  placeIsolated(isolated, packed, isolatedSpacing(laidNodes, laidArea), positions);
+  if (!work.advance(nodeCount)) {
+    positions.clear();
+    return false;
+  }
+  return true;
 }
 
 } // namespace vmr

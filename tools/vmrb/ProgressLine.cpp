@@ -44,6 +44,7 @@ void ProgressLine::setMessage(const std::string &text) { message = text; }
 
 void ProgressLine::start(const Graph *graph) {
   watched = graph;
+  step.clear();
   lastError.clear();
   message.clear();
   started = lastDrawn = std::chrono::steady_clock::now();
@@ -71,7 +72,16 @@ bool ProgressLine::progress(unsigned long long done, unsigned long long total) {
 
 void ProgressLine::draw(unsigned long long done, unsigned long long total, double elapsed) {
   std::string line;
-  if (total > 0) {
+  if (!step.empty()) {
+    // A step's share and time: its units are its own, not bytes.
+    char shown[48];
+    if (total > 0)
+      std::snprintf(shown, sizeof shown, "  %.0f%%  %.1f s",
+                    100.0 * static_cast<double>(done > total ? total : done) / static_cast<double>(total), elapsed);
+    else
+      std::snprintf(shown, sizeof shown, "  %.1f s", elapsed);
+    line = step + shown;
+  } else if (total > 0) {
     char percent[16];
     std::snprintf(percent, sizeof percent, "%3.0f%%  ",
                   100.0 * static_cast<double>(done > total ? total : done) / static_cast<double>(total));
@@ -80,8 +90,9 @@ void ProgressLine::draw(unsigned long long done, unsigned long long total, doubl
   } else {
     line += formatBytes(static_cast<double>(done));
   }
-  line += "  " + formatBytes(static_cast<double>(done) / elapsed) + "/s";
-  if (watched != nullptr) {
+  if (step.empty())
+    line += "  " + formatBytes(static_cast<double>(done) / elapsed) + "/s";
+  if (watched != nullptr && step.empty()) {
     const double elements =
         static_cast<double>(watched->numberOfNodes()) + static_cast<double>(watched->numberOfEdges());
     line += "  " + formatCount(elements / elapsed) + " elements/s";

@@ -41,6 +41,10 @@ public:
   void finish();
   /// Shows graph's element count from now on.
   void watch(const Graph &graph) { watched = &graph; }
+  /// Names the step under way ("laying out", "drawing"): the status line
+  /// then shows it and the share done, without byte counts; "" goes back
+  /// to them. start() clears it.
+  void showStep(const std::string &name) { step = name; }
 
   /// Whether Ctrl-C was pressed during the run.
   bool interrupted() const { return CtrlC::pressed(); }
@@ -55,6 +59,7 @@ private:
   const Graph *watched = nullptr;
   std::string lastError;
   std::string message;
+  std::string step;
   std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point lastDrawn;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <vemra/DescriptorStream.h>
+#include <vemra/Graph.h>
 #include <vemra/OutputFile.h>
 
 #include "CtrlC.h"
@@ -63,6 +64,24 @@ void readInput(ReadInput &read, const std::string &name, const ToolSettings &set
   std::fprintf(interrupted ? stderr : failures, "%s\n", line.c_str());
   read.exitCode = failedOrInterrupted(interrupted);
 }
+
+Graph *graphOfId(ReadInput &read, unsigned int graphId) {
+  Graph *root = read.run.graph.get();
+  Graph *graph = root == nullptr ? nullptr : graphId == 0 ? root : root->descendantGraph(graphId);
+  if (root != nullptr && graph == nullptr) {
+    printLine(read.input.shownName() + ": no graph of id " + std::to_string(graphId) +
+              " (the file's graphs are listed by vmrb info)");
+    read.exitCode = EXIT_FAILED;
+  }
+  return graph;
+}
+
+RemovedOnSecondCtrlC::RemovedOnSecondCtrlC(const std::string &path) {
+  if (!path.empty())
+    CtrlC::removeOnSecondPress(path.c_str());
+}
+
+RemovedOnSecondCtrlC::~RemovedOnSecondCtrlC() { CtrlC::removeOnSecondPress(nullptr); }
 
 int writeFailed(const std::string &name, int error) {
   if (error != EPIPE)

@@ -55,6 +55,20 @@ struct ReadInput {
 void readInput(ReadInput &read, const std::string &name, const ToolSettings &settings,
                ProgressLine &progress, std::FILE *failures = stderr);
 
+/// The graph of the id in what was read (0: the root); null, with the line
+/// saying so on standard error and read.exitCode set, when it has none.
+Graph *graphOfId(ReadInput &read, unsigned int graphId);
+
+/// While alive, the file a second Ctrl-C removes before the program ends (a
+/// half-written temporary file); none for "".
+class RemovedOnSecondCtrlC {
+public:
+  explicit RemovedOnSecondCtrlC(const std::string &path);
+  ~RemovedOnSecondCtrlC();
+  RemovedOnSecondCtrlC(const RemovedOnSecondCtrlC &) = delete;
+  RemovedOnSecondCtrlC &operator=(const RemovedOnSecondCtrlC &) = delete;
+};
+
 /// Writes graph to target with the exporter for the target's name (or
 /// --to) and makes it the output; the exit status, with the line saying why
 /// on standard error when it fails.

@@ -18,6 +18,7 @@
 #include "DefaultPaths.h"
 #include "InfoPrinter.h"
 #include "JsonDumper.h"
+#include "LayoutCommand.h"
 #include "PluginPrinter.h"
 #include "ProgressLine.h"
 #include "RenderCommand.h"
@@ -133,18 +134,6 @@ int runCheck(const std::vector<std::string> &names, const Settings &settings) {
   return exitCode;
 }
 
-/// Clears the file a second Ctrl-C would remove when the conversion ends.
-class RemovedOnSecondPress {
-public:
-  explicit RemovedOnSecondPress(const std::string &path) {
-    if (!path.empty())
-      vmr::CtrlC::removeOnSecondPress(path.c_str());
-  }
-  ~RemovedOnSecondPress() { vmr::CtrlC::removeOnSecondPress(nullptr); }
-  RemovedOnSecondPress(const RemovedOnSecondPress &) = delete;
-  RemovedOnSecondPress &operator=(const RemovedOnSecondPress &) = delete;
-};
-
 int runConvert(const std::string &in, const std::string &out, const Settings &settings) {
   // What can be known before reading is checked first: a conversion that
   // cannot be written fails before a long import.
@@ -164,7 +153,7 @@ int runConvert(const std::string &in, const std::string &out, const Settings &se
     vmr::printLine(target.failure());
     return EXIT_FAILED;
   }
-  const RemovedOnSecondPress removal(target.temporaryPath());
+  const vmr::RemovedOnSecondCtrlC removal(target.temporaryPath());
   vmr::ProgressLine progress;
   vmr::ReadInput read;
   activity = "importing";
@@ -307,6 +296,11 @@ int main(int argc, char **argv) {
   addFromOption(*render, settings);
   addCommonOptions(*render, settings);
 
+  vmr::LayoutRequest layoutRequest;
+  CLI::App *layout = vmr::addLayoutCommand(app, layoutRequest);
+  addFromOption(*layout, settings);
+  addCommonOptions(*layout, settings);
+
   for (CLI::App *command : {info, dump, check, convert, plugins})
     addCommonOptions(*command, settings);
 
@@ -345,6 +339,9 @@ int main(int argc, char **argv) {
       return runConvert(convertIn, convertOut, settings);
     if (render->parsed())
       return vmr::runRender(renderRequest, settings);
+      return vmr::runRender(renderRequest, settings.from);
+    if (layout->parsed())
+      return vmr::runLayout(layoutRequest, settings);
     if (plugins->parsed())
       return runPlugins(folder);
     return EXIT_USAGE;
