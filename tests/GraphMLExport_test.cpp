@@ -192,7 +192,7 @@ TEST(GraphMLExport, KeptIdsAndDirectionsAreWrittenBack) {
   EXPECT_NE(text.find("<graph id=\"net\" edgedefault=\"undirected\">"), std::string::npos);
   EXPECT_NE(text.find("<node id=\"b&amp;c\">"), std::string::npos);
   EXPECT_NE(text.find("<edge id=\"e1\" source=\"b&amp;c\" target=\"alpha\" directed=\"true\">"), std::string::npos);
-  EXPECT_NE(text.find("<edge source=\"alpha\" target=\"alpha\">"), std::string::npos);
+  EXPECT_NE(text.find("<edge source=\"alpha\" target=\"alpha\" directed=\"false\">"), std::string::npos);
   EXPECT_EQ(text.find(graphml::ID_PROPERTY), std::string::npos);
   EXPECT_EQ(describe(*imported(text)), describe(*graph));
 }
