@@ -1435,11 +1435,12 @@ bool Reader::makeKeyTarget(Key &key, const char **attributes) {
   if (!makePropertyTarget(key, *owner, t, ourType, literal))
     return false;
   // A for="all" key's values on graphs are the graph's attributes.
-  if (key.domain == Domain::All && ourType == nullptr) {
+  if (key.domain == Domain::All) {
     Key attributeKey;
     attributeKey.id = key.id;
     attributeKey.name = key.name;
-    if (!makeGraphTarget(attributeKey, t, nullptr))
+    const bool kindKnown = ourType != nullptr && isDataSetKind(ourType);
+    if (!makeGraphTarget(attributeKey, ourType != nullptr ? "string" : t, kindKnown ? ourType : nullptr))
       return false;
     key.graphTarget = std::move(attributeKey.target);
   }
@@ -2152,7 +2153,7 @@ bool Reader::applyDefault() {
     set = key.target->setNodeDefault(text);
   if (set && key.edges)
     set = key.target->setEdgeDefault(text);
-  if (set && key.graphs && key.graphTarget == nullptr)
+  if (set && (key.domain == Domain::Graph || key.domain == Domain::GraphML))
     set = key.target->setGraph(*graph, text);
   return set || failAtValue("malformed: default " + shownValue(text) + " of key " + quoted(key.id) +
                          " is not of type " + key.target->typeName());
