@@ -32,6 +32,17 @@ const std::string CLOSE = "\n</graph></graphml>\n";
 
 std::string inGraph(const std::string &body) { return OPEN + body + CLOSE; }
 
+/// Graphs nested depth deep, a node in each: every node joins every graph
+/// above it, so the memberships grow with the square of the depth.
+std::string deepNesting(unsigned int depth) {
+  std::string document = "<graphml><graph>";
+  for (unsigned int i = 0; i < depth; ++i)
+    document += "<node id=\"v" + std::to_string(i) + "\"><graph>";
+  for (unsigned int i = 0; i < depth; ++i)
+    document += "</graph></node>";
+  return document + "</graph></graphml>";
+}
+
 const std::vector<Refused> &cases() {
   static const std::vector<Refused> table = {
       {"UnclosedElement", inGraph("<node id=\"a\"></edge>"), 7, 16, "malformed: mismatched tag"},
@@ -77,6 +88,24 @@ const std::vector<Refused> &cases() {
       {"DefaultOfWrongType",
        HEAD + "<key id=\"k\" for=\"node\" attr.type=\"int\"><default>x</default></key><graph/></graphml>", 2, 40,
        "malformed: default \"x\" of key \"k\" is not of type int"},
+      {"RealBeyondTheRangeOfDoubles", inGraph("<node id=\"a\"><data key=\"d\">1e400</data></node>"), 7, 14,
+       "malformed: value \"1e400\" of key \"d\" is not of type double"},
+      {"SubgraphKeyDefaultThatIsNoBoolean",
+       HEAD + "<key id=\"m\" for=\"node\" attr.type=\"boolean\" vmr:subgraph=\"1\">\n  <default>yes</default></key><graph/></graphml>",
+       3, 3, "malformed: default \"yes\" of key \"m\" is not false, as a subgraph holds no element but those its values name"},
+      {"SubgraphKeyDefaultTrue",
+       HEAD + "<key id=\"m\" for=\"edge\" attr.type=\"boolean\" vmr:subgraph=\"1\"><default>true</default></key><graph/></graphml>",
+       2, 61, "malformed: default \"true\" of key \"m\" is not false, as a subgraph holds no element but those its values name"},
+      {"DocumentTypeDeclaration",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE graphml [<!ENTITY a \"aaaa\">]>\n<graphml><graph><node id=\"&a;\"/></graph></graphml>",
+       2, 19, "unsupported: document type declarations"},
+      {"ExternalDocumentType", "<!DOCTYPE graphml SYSTEM \"graphml.dtd\"><graphml><graph/></graphml>", 1, 39,
+       "unsupported: document type declarations"},
+      {"EntityWithoutDeclaration", inGraph("<node id=\"&a;\"/>"), 7, 1, "malformed: undefined entity"},
+      {"EncodingExpatDoesNotRead", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><graphml><graph/></graphml>", 1, 31,
+       "unsupported: the encoding \"windows-1252\"; documents in UTF-8, UTF-16, ISO-8859-1 or US-ASCII are read"},
+      {"NestedGraphsBeyondTheBudgetOfMemberships", deepNesting(1600), 1, 0,
+       "rejected: the nested graphs and subgraph keys make more than 1048576 memberships of subgraphs (4 for each byte of the document)"},
       {"UnknownKeyDomain", HEAD + "<key id=\"k\" for=\"nodes\"/><graph/></graphml>", 2, 1,
        "malformed: key \"k\" for \"nodes\", not node, edge, graph, graphml or all"},
       {"KeyDeclaredTwice", HEAD + "<key id=\"k\"/><key id=\"k\"/><graph/></graphml>", 2, 14,
@@ -122,7 +151,8 @@ TEST_P(GraphMLRefused, WithLineColumnAndReason) {
   ASSERT_FALSE(graphml::readGraphMLBytes(c.document.data(), c.document.size(), graph.get(), failure));
   EXPECT_EQ(failure.reason, c.reason);
   EXPECT_EQ(failure.line, c.line);
-  EXPECT_EQ(failure.column, c.column);
+  if (c.column != 0) // 0: wherever the limit is passed
+    EXPECT_EQ(failure.column, c.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, GraphMLRefused, ::testing::ValuesIn(cases()),

@@ -249,6 +249,8 @@ public:
   virtual bool setGraph(Graph &, std::string_view) { return false; }
   /// Called once the document is read; false refuses it (with a reason).
   virtual bool finish(Reader &, std::string &) { return true; }
+  /// What a <default> must be, for messages.
+  virtual std::string defaultTypeName() const { return "of type " + typeName(); }
 };
 
 template <typename T>
@@ -435,6 +437,9 @@ public:
     return parseBoolean(text, member) && !member;
   }
   bool setEdgeDefault(std::string_view text) override { return setNodeDefault(text); }
+  std::string defaultTypeName() const override {
+    return "false, as a subgraph holds no element but those its values name";
+  }
 
 private:
   Reader &reader;
@@ -2156,7 +2161,7 @@ bool Reader::applyDefault() {
   if (set && (key.domain == Domain::Graph || key.domain == Domain::GraphML))
     set = key.target->setGraph(*graph, text);
   return set || failAtValue("malformed: default " + shownValue(text) + " of key " + quoted(key.id) +
-                         " is not of type " + key.target->typeName());
+                         " is not " + key.target->defaultTypeName());
 }
 
 // --- the view properties ---------------------------------------------------------
