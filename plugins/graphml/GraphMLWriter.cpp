@@ -323,6 +323,12 @@ public:
     const auto &v = Side::value(p, id);
     if (subGraph != nullptr && !Side::contains(*subGraph, id) && exactlySame(Value(v), fallback))
       return true;
+    // A real that is no number where the default is none either is what a
+    // document leaves out (igraph writes no value for its NaNs): the key's
+    // <default> says it, and networkx sees no value there, as before.
+    if constexpr (std::is_same<Value, double>::value)
+      if (std::isnan(v) && std::isnan(fallback))
+        return true;
     out.put(dataTag);
     if (!putValue(out, v, id))
       return false;
