@@ -294,13 +294,16 @@ TEST(GraphMLExport, EveryElementHasItsValueAndEmptySidesHaveNoKey) {
 TEST(GraphMLExport, ANegativeZeroAgainstADefaultOfZeroIsWritten) {
   struct SignedZeros : vmr::DoubleProperty {
     using vmr::DoubleProperty::DoubleProperty;
-    NodeReturn getNodeValue(const node n) const override { return n.id == 1 ? -0.0 : 0.0; }
+    EdgeReturn getEdgeValue(const edge e) const override { return e.id == 1 ? -0.0 : 0.0; }
   };
-  auto graph = withElements(2, {});
+  auto graph = withElements(2, {{0, 1}, {1, 0}});
   // The graph owns what is registered in it.
-  ASSERT_TRUE(graph->registerLocalProperty("z", new SignedZeros(graph.get(), "z")));
+  auto *zeros = new SignedZeros(graph.get(), "z");
+  ASSERT_TRUE(graph->registerLocalProperty("z", zeros));
+  zeros->setNodeValue(node(0), 1.0);
   const std::string text = exported(*graph);
-  EXPECT_NE(text.find("<node id=\"n1\"><data key=\"d0\">-0</data></node>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<edge source=\"n1\" target=\"n0\"><data key=\"d1\">-0</data></edge>"), std::string::npos)
+      << text;
 }
 
 // The reserved names: a property the document's ids and directions cannot

@@ -470,10 +470,12 @@ public:
     if (view.layout != nullptr || view.size != nullptr) {
       const vmr::Coord centre = view.layout != nullptr ? view.layout->getNodeValue(n) : vmr::Coord(0, 0, 0);
       const vmr::Size size = view.size != nullptr ? view.size->getNodeValue(n) : vmr::Size(0, 0, 0);
+      // In floats, as the drawing is held: yEd's form is for yEd, ours
+      // says the values exactly.
       out.put("<y:Geometry x=\"");
-      out.putReal(double(centre[0]) - double(size[0]) / 2);
+      putFloat(out, centre[0] - size[0] / 2);
       out.put("\" y=\"");
-      out.putReal(-double(centre[1]) - double(size[1]) / 2);
+      putFloat(out, -centre[1] - size[1] / 2);
       out.put("\" width=\"");
       putFloat(out, size[0]);
       out.put("\" height=\"");
