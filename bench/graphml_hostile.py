@@ -98,10 +98,14 @@ def main(argv):
           head() + "<graph>" + "".join('<node id="v%d"><graph>' % i for i in range(depth)) +
           "</graph></node>" * depth + "</graph></graphml>\n")
     entity = "x" * 1000
+    # The padding comes first, so that the ratio of expanded to read bytes
+    # stays under expat's limit of 100 all the way.
     write(folder, "entities.graphml",
           '<?xml version="1.0"?>\n<!DOCTYPE graphml [<!ENTITY a "%s">]>\n' % entity + head()[39:] +
-          '<key id="s" for="node" attr.name="s" attr.type="string"/>\n<graph><node id="n0"><data key="s">' +
-          "&a;" * 537000 + "</data></node></graph>\n<!--" + " " * 4900000 + "-->\n</graphml>\n")
+          "<!--" + " " * 4900000 + "-->\n"
+          '<key id="s" for="node" attr.name="s" attr.type="string"/>\n<graph>' +
+          "".join('<node id="n%d"><data key="s">%s</data></node>\n' % (i, "&a;" * 1000) for i in range(537)) +
+          "</graph>\n</graphml>\n")
     real_key = '<key id="d" for="node" attr.name="d" attr.type="double"/>\n'
     write(folder, "real-underflow.graphml", head() + real_key +
           '<graph><node id="n0"><data key="d">0.' + "0" * 330 + "1</data></node></graph></graphml>\n")
