@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -192,7 +193,7 @@ TEST(GraphMLExport, KeptIdsAndDirectionsAreWrittenBack) {
   EXPECT_NE(text.find("<graph id=\"net\" edgedefault=\"undirected\">"), std::string::npos);
   EXPECT_NE(text.find("<node id=\"b&amp;c\">"), std::string::npos);
   EXPECT_NE(text.find("<edge id=\"e1\" source=\"b&amp;c\" target=\"alpha\" directed=\"true\">"), std::string::npos);
-  EXPECT_NE(text.find("<edge source=\"alpha\" target=\"alpha\">"), std::string::npos);
+  EXPECT_NE(text.find("<edge source=\"alpha\" target=\"alpha\" directed=\"false\">"), std::string::npos);
   EXPECT_EQ(text.find(graphml::ID_PROPERTY), std::string::npos);
   EXPECT_EQ(describe(*imported(text)), describe(*graph));
 }
@@ -264,6 +265,135 @@ TEST(GraphMLExport, EverythingOursComesBack) {
   EXPECT_EQ(describe(*back), describe(*graph)) << text;
   // And the same document again: the writer is deterministic.
   EXPECT_EQ(exported(*back), text);
+}
+
+// networkx applies no <default>: every element gets its value, the ones
+// equal to the default too; a side that holds nothing gets no key.
+TEST(GraphMLExport, EveryElementHasItsValueAndEmptySidesHaveNoKey) {
+  auto graph = withElements(3, {{0, 1}});
+  auto *w = graph->getLocalProperty<vmr::DoubleProperty>("w");
+  w->setAllNodeValue(2.5);
+  w->setNodeValue(node(1), 1.0);
+  graph->getLocalProperty<vmr::IntegerProperty>("club")->setNodeValue(node(0), 1);
+  graph->getLocalProperty<vmr::DoubleProperty>("weight")->setEdgeValue(edge(0), 0.5);
+  graph->getLocalProperty<vmr::StringProperty>("unused");
+  const std::string text = exported(*graph);
+  EXPECT_NE(text.find("<node id=\"n2\"><data key=\"d0\">0</data><data key=\"d1\"></data><data key=\"d2\">2.5</data></node>"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("for=\"edge\" attr.name=\"club\""), std::string::npos);
+  EXPECT_EQ(text.find("for=\"node\" attr.name=\"weight\""), std::string::npos);
+  EXPECT_EQ(text.find("for=\"edge\" attr.name=\"w\""), std::string::npos);
+  // A property that holds nothing at all keeps a node key, so that it comes back.
+  EXPECT_NE(text.find("for=\"node\" attr.name=\"unused\""), std::string::npos);
+  EXPECT_EQ(describe(*imported(text)), describe(*graph));
+}
+
+// A class of the host's may override the getters: what they say is
+// written, a negative zero against a default of zero included.
+TEST(GraphMLExport, ANegativeZeroAgainstADefaultOfZeroIsWritten) {
+  struct SignedZeros : vmr::DoubleProperty {
+    using vmr::DoubleProperty::DoubleProperty;
+    EdgeReturn getEdgeValue(const edge e) const override { return e.id == 1 ? -0.0 : 0.0; }
+  };
+  auto graph = withElements(2, {{0, 1}, {1, 0}});
+  // The graph owns what is registered in it.
+  auto *zeros = new SignedZeros(graph.get(), "z");
+  ASSERT_TRUE(graph->registerLocalProperty("z", zeros));
+  zeros->setNodeValue(node(0), 1.0);
+  const std::string text = exported(*graph);
+  EXPECT_NE(text.find("<edge source=\"n1\" target=\"n0\"><data key=\"d1\">-0</data></edge>"), std::string::npos)
+      << text;
+}
+
+// The reserved names: a property the document's ids and directions cannot
+// say is written as an ordinary key of that name, which comes back as it was.
+TEST(GraphMLExport, ReservedNamesThatIdsCannotSayComeBackAsTheyWere) {
+  {
+    auto graph = withElements(2, {{0, 1}});
+    graph->getLocalProperty<vmr::IntegerProperty>(graphml::ID_PROPERTY)->setNodeValue(node(1), 7);
+    EXPECT_EQ(describe(*imported(exported(*graph))), describe(*graph));
+  }
+  {
+    auto graph = withElements(3, {{0, 1}});
+    auto *ids = graph->getLocalProperty<vmr::StringProperty>(graphml::ID_PROPERTY);
+    ids->setNodeValue(node(0), "a");
+    ids->setNodeValue(node(2), "a"); // not distinct
+    ids->setEdgeValue(edge(0), "e");
+    EXPECT_EQ(describe(*imported(exported(*graph))), describe(*graph));
+  }
+  {
+    auto graph = withElements(2, {{0, 1}, {1, 0}});
+    auto *directed = graph->getLocalProperty<vmr::BooleanProperty>(graphml::DIRECTED_PROPERTY);
+    directed->setNodeValue(node(0), true);
+    directed->setAllEdgeValue(false);
+    EXPECT_EQ(describe(*imported(exported(*graph))), describe(*graph));
+  }
+}
+
+TEST(GraphMLExport, ADocumentWithAnEmptyNodeIdKeepsItsIds) {
+  auto graph = imported("<graphml><graph><node id=\"\"/><node id=\"b\"/><edge source=\"\" target=\"b\"/></graph></graphml>");
+  const std::string text = exported(*graph);
+  EXPECT_NE(text.find("<node id=\"\">"), std::string::npos) << text;
+  EXPECT_NE(text.find("<edge source=\"\" target=\"b\">"), std::string::npos);
+  EXPECT_EQ(describe(*imported(text)), describe(*graph));
+}
+
+// A clash the reader settled as "NAME (edge)" is written as NAME again on
+// that side, so that other readers see the document's names, and a second
+// round trip gives the same document.
+TEST(GraphMLExport, ASettledClashOfNamesGivesTheDocumentsNamesBack) {
+  const std::string document =
+      "<graphml><key id=\"label\" for=\"node\" attr.name=\"label\" attr.type=\"int\"/>"
+      "<key id=\"label\" for=\"edge\" attr.name=\"label\" attr.type=\"string\"/><graph>"
+      "<node id=\"n0\"><data key=\"label\">1</data></node>"
+      "<edge source=\"n0\" target=\"n0\"><data key=\"label\">x</data></edge></graph></graphml>";
+  auto graph = imported(document);
+  const std::string text = exported(*graph);
+  EXPECT_NE(text.find("for=\"node\" attr.name=\"label\" attr.type=\"int\"><default>0</default>"), std::string::npos) << text;
+  EXPECT_NE(text.find("for=\"edge\" attr.name=\"label\" attr.type=\"string\" vmr:name=\"label (edge)\"/>"),
+            std::string::npos);
+  EXPECT_EQ(exported(*imported(text)), text);
+}
+
+// The view properties are also written in yEd's and Gephi's forms, which
+// our reader passes over: our own typed keys say the same exactly.
+TEST(GraphMLExport, TheDrawingIsWrittenForYEdAndGephiToo) {
+  auto graph = withElements(2, {{0, 1}});
+  graph->getLocalProperty<vmr::LayoutProperty>("viewLayout")->setNodeValue(node(1), vmr::Coord(10, 20, 0));
+  graph->getLocalProperty<vmr::LayoutProperty>("viewLayout")->setEdgeStringValue(edge(0), "((5,6,0))");
+  graph->getLocalProperty<vmr::SizeProperty>("viewSize")->setAllNodeValue(vmr::Size(4, 2, 0));
+  graph->getLocalProperty<vmr::ColorProperty>("viewColor")->setNodeValue(node(1), vmr::Color(255, 0, 16, 255));
+  graph->getLocalProperty<vmr::StringProperty>("viewLabel")->setNodeValue(node(1), "B");
+  const std::string text = exported(*graph);
+  EXPECT_NE(text.find("<node id=\"n1\"><data key=\"d0\"><y:ShapeNode><y:Geometry x=\"8\" y=\"-21\" width=\"4\" "
+                      "height=\"2\"/><y:Fill color=\"#FF0010\" transparent=\"false\"/><y:NodeLabel>B</y:NodeLabel>"
+                      "</y:ShapeNode></data>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<y:Point x=\"5\" y=\"-6\"/>"), std::string::npos);
+  for (const char *gephi : {"\"x\" attr.type=\"float\"", "\"y\" attr.type=\"float\"", "\"size\" attr.type=\"float\"",
+                            "\"r\" attr.type=\"int\"", "\"label\" attr.type=\"string\""})
+    EXPECT_NE(text.find(std::string("attr.name=") + gephi), std::string::npos) << gephi;
+  EXPECT_EQ(text.find("attr.name=\"z\""), std::string::npos); // a flat drawing
+  const std::size_t x = text.find("attr.name=\"x\"");
+  const std::size_t id = text.rfind("<key id=\"", x) + 9;
+  EXPECT_NE(text.find("<data key=\"" + text.substr(id, text.find('"', id) - id) + "\">10</data>"), std::string::npos);
+  EXPECT_EQ(describe(*imported(text)), describe(*graph));
+}
+
+// Gephi's own attributes say the drawing read from them: nothing of ours
+// is added, so other readers see the document as it came.
+TEST(GraphMLExport, AGephiDocumentGetsNoKeysOfOurs) {
+  std::ifstream in(std::string(VMRB_EXAMPLES_DIR) + "/../tests/fixtures/graphml/gephi.graphml");
+  std::ostringstream document;
+  document << in.rdbuf();
+  auto graph = imported(document.str());
+  ASSERT_NE(graph->localProperty("viewLayout"), nullptr);
+  const std::string text = exported(*graph);
+  for (const char *ours : {"viewLayout", "viewColor", "viewSize", "viewLabel", "yfiles.type", "vmr:view"})
+    EXPECT_EQ(text.find(ours), std::string::npos) << ours << "\n" << text;
+  EXPECT_EQ(describe(*imported(text)), describe(*graph));
 }
 
 TEST(GraphMLExport, ProgressCanCancel) {

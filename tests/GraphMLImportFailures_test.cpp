@@ -32,6 +32,17 @@ const std::string CLOSE = "\n</graph></graphml>\n";
 
 std::string inGraph(const std::string &body) { return OPEN + body + CLOSE; }
 
+/// Graphs nested depth deep, a node in each: every node joins every graph
+/// above it, so the memberships grow with the square of the depth.
+std::string deepNesting(unsigned int depth) {
+  std::string document = "<graphml><graph>";
+  for (unsigned int i = 0; i < depth; ++i)
+    document += "<node id=\"v" + std::to_string(i) + "\"><graph>";
+  for (unsigned int i = 0; i < depth; ++i)
+    document += "</graph></node>";
+  return document + "</graph></graphml>";
+}
+
 const std::vector<Refused> &cases() {
   static const std::vector<Refused> table = {
       {"UnclosedElement", inGraph("<node id=\"a\"></edge>"), 7, 16, "malformed: mismatched tag"},
@@ -42,9 +53,12 @@ const std::vector<Refused> &cases() {
       {"RootIsNotGraphML", "<graph/>", 1, 1, "malformed: the root element is <graph>, not <graphml>"},
       {"NoGraph", HEAD + KEYS + "</graphml>", 6, 11, "malformed: the document holds no <graph>"},
       {"EdgeToUnknownNode", inGraph("<node id=\"a\"/><edge source=\"a\" target=\"b\"/>"), 7, 15,
-       "malformed: edge target \"b\" names no node declared before it"},
-      {"EdgeBeforeItsNode", inGraph("<edge source=\"a\" target=\"a\"/><node id=\"a\"/>"), 7, 1,
-       "malformed: edge source \"a\" names no node declared before it"},
+       "malformed: edge target \"b\" names no node of the document"},
+      {"WaitingEdgeToUnknownNode", inGraph("<edge source=\"z\" target=\"a\"/>\n<node id=\"a\"/>"), 7, 1,
+       "malformed: edge source \"z\" names no node of the document"},
+      {"WaitingEdgeValueOfWrongType",
+       inGraph("<edge source=\"a\" target=\"a\">\n  <data key=\"l\">x</data></edge><node id=\"a\"/>"), 8, 3,
+       "malformed: value \"x\" of key \"l\" is not of type long"},
       {"EdgeWithoutTarget", inGraph("<node id=\"a\"/><edge source=\"a\"/>"), 7, 15,
        "malformed: <edge> without a target"},
       {"NodeWithoutId", inGraph("<node/>"), 7, 1, "malformed: <node> without an id"},
@@ -63,8 +77,6 @@ const std::vector<Refused> &cases() {
        inGraph("<node id=\"a\"/><edge source=\"a\" target=\"a\"><data key=\"l\">9223372036854775808</data></edge>"), 7, 43, "malformed: value \"9223372036854775808\" of key \"l\" is not of type long"},
       {"DoubleThatIsText", inGraph("<node id=\"a\"><data key=\"d\">one</data></node>"), 7, 14,
        "malformed: value \"one\" of key \"d\" is not of type double"},
-      {"EmptyDouble", inGraph("<node id=\"a\"><data key=\"d\"></data></node>"), 7, 14,
-       "malformed: value \"\" of key \"d\" is not of type double"},
       {"ValueOverLines", inGraph("<node id=\"a\"><data key=\"d\">1\n2</data></node>"), 7, 14,
        "malformed: value \"1\n2\" of key \"d\" is not of type double"},
       {"ValueAfterNonAsciiText", inGraph("<node id=\"\xc3\xa9\"><data key=\"i\">x</data></node>"), 7, 14,
@@ -76,12 +88,31 @@ const std::vector<Refused> &cases() {
       {"DefaultOfWrongType",
        HEAD + "<key id=\"k\" for=\"node\" attr.type=\"int\"><default>x</default></key><graph/></graphml>", 2, 40,
        "malformed: default \"x\" of key \"k\" is not of type int"},
-      {"UnknownKeyType", HEAD + "<key id=\"k\" for=\"node\" attr.type=\"short\"/><graph/></graphml>", 2, 1,
-       "malformed: key \"k\" type \"short\" is none of boolean, int, long, float, double, string"},
+      {"RealBeyondTheRangeOfDoubles", inGraph("<node id=\"a\"><data key=\"d\">1e400</data></node>"), 7, 14,
+       "malformed: value \"1e400\" of key \"d\" is not of type double"},
+      {"SubgraphKeyDefaultThatIsNoBoolean",
+       HEAD + "<key id=\"m\" for=\"node\" attr.type=\"boolean\" vmr:subgraph=\"1\">\n  <default>yes</default></key><graph/></graphml>",
+       3, 3, "malformed: default \"yes\" of key \"m\" is not false, as a subgraph holds no element but those its values name"},
+      {"SubgraphKeyDefaultTrue",
+       HEAD + "<key id=\"m\" for=\"edge\" attr.type=\"boolean\" vmr:subgraph=\"1\"><default>true</default></key><graph/></graphml>",
+       2, 61, "malformed: default \"true\" of key \"m\" is not false, as a subgraph holds no element but those its values name"},
+      {"DocumentTypeDeclaration",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE graphml [<!ENTITY a \"aaaa\">]>\n<graphml><graph><node id=\"&a;\"/></graph></graphml>",
+       2, 19, "unsupported: document type declarations"},
+      {"ExternalDocumentType", "<!DOCTYPE graphml SYSTEM \"graphml.dtd\"><graphml><graph/></graphml>", 1, 39,
+       "unsupported: document type declarations"},
+      {"EntityWithoutDeclaration", inGraph("<node id=\"&a;\"/>"), 7, 1, "malformed: undefined entity"},
+      {"EncodingExpatDoesNotRead", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><graphml><graph/></graphml>", 1, 31,
+       "unsupported: the encoding \"windows-1252\"; documents in UTF-8, UTF-16, ISO-8859-1 or US-ASCII are read"},
+      {"NestedGraphsBeyondTheBudgetOfMemberships", deepNesting(1600), 1, 0,
+       "rejected: the nested graphs and subgraph keys make more than 1048576 memberships of subgraphs (4 for each byte of the document)"},
       {"UnknownKeyDomain", HEAD + "<key id=\"k\" for=\"nodes\"/><graph/></graphml>", 2, 1,
        "malformed: key \"k\" for \"nodes\", not node, edge, graph, graphml or all"},
       {"KeyDeclaredTwice", HEAD + "<key id=\"k\"/><key id=\"k\"/><graph/></graphml>", 2, 14,
-       "malformed: key \"k\" declared twice"},
+       "malformed: key \"k\" for all declared twice"},
+      {"KeyDeclaredTwiceForNodes",
+       HEAD + "<key id=\"k\" for=\"node\"/><key id=\"k\" for=\"edge\"/><key id=\"k\" for=\"node\"/><graph/></graphml>",
+       2, 49, "malformed: key \"k\" for nodes declared twice"},
       {"KeyAfterTheGraph", HEAD + "<graph/><key id=\"k\"/></graphml>", 2, 9,
        "malformed: <key> after the <graph>; keys come first"},
       {"Hyperedge", inGraph("<node id=\"a\"/><hyperedge><endpoint node=\"a\"/></hyperedge>"), 7, 15,
@@ -102,9 +133,6 @@ const std::vector<Refused> &cases() {
       {"NodeOutsideTheGraph", HEAD + "<node id=\"a\"/></graphml>", 2, 1, "malformed: <node> outside a <graph>"},
       {"SubgraphOfUnknownParent",
        HEAD + "<key id=\"m\" for=\"node\" attr.type=\"boolean\" vmr:subgraph=\"2\" vmr:parent=\"1\"/><graph/></graphml>", 2, 1, "malformed: key \"m\": subgraph 2 has the parent 1, which no earlier key declares"},
-      {"UnknownOwnType",
-       HEAD + "<key id=\"k\" for=\"node\" attr.type=\"string\" vmr:type=\"colour\"/><graph/></graphml>", 2, 1,
-       "malformed: key \"k\" names the unknown property type \"colour\""},
       {"OwnTypeValueThatDoesNotParse",
        HEAD + "<key id=\"k\" for=\"node\" attr.type=\"string\" vmr:type=\"color\"/><graph>"
               "<node id=\"a\"><data key=\"k\">(1,2,3,256)</data></node></graph></graphml>", 2, 81, "malformed: value \"(1,2,3,256)\" of key \"k\" is not of type color"},
@@ -123,7 +151,8 @@ TEST_P(GraphMLRefused, WithLineColumnAndReason) {
   ASSERT_FALSE(graphml::readGraphMLBytes(c.document.data(), c.document.size(), graph.get(), failure));
   EXPECT_EQ(failure.reason, c.reason);
   EXPECT_EQ(failure.line, c.line);
-  EXPECT_EQ(failure.column, c.column);
+  if (c.column != 0) // 0: wherever the limit is passed
+    EXPECT_EQ(failure.column, c.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, GraphMLRefused, ::testing::ValuesIn(cases()),

@@ -16,8 +16,19 @@
 #include <vemra/Graph.h>
 #include "GraphMLNames.h"
 #include "GraphMLReader.h"
+#include <vemra/BooleanVectorProperty.h>
+#include <vemra/ColorProperty.h>
+#include <vemra/DoubleVectorProperty.h>
 #include <vemra/IntegerProperty.h>
+#include <vemra/IntegerVectorProperty.h>
+#include <vemra/LayoutProperty.h>
+#include <vemra/SizeProperty.h>
 #include <vemra/StringProperty.h>
+#include <vemra/StringVectorProperty.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 using ::testing::ElementsAre;
 using vmr::edge;
@@ -32,10 +43,11 @@ const std::string TAIL = "</graphml>\n";
 struct Read {
   std::unique_ptr<Graph> graph{vmr::newGraph()};
   graphml::ReadFailure failure;
+  std::vector<std::string> notes;
   bool ok = false;
 
   explicit Read(const std::string &document) {
-    ok = graphml::readGraphMLBytes(document.data(), document.size(), graph.get(), failure);
+    ok = graphml::readGraphMLBytes(document.data(), document.size(), graph.get(), failure, &notes);
   }
   template <typename P>
   P *property(const std::string &name, const Graph *in = nullptr) const {
@@ -153,7 +165,10 @@ TEST(GraphMLImport, RealsInEveryLexicalForm) {
   const std::vector<std::pair<std::string, double>> cases = {
       {"1", 1.0},        {"+2.5", 2.5},   {".5", 0.5},       {"-.25", -0.25},
       {"1E3", 1000.0},   {"INF", HUGE_VAL}, {"-inf", -HUGE_VAL}, {"1e-400", 0.0},
-      {"0.30000000000000004", 0.30000000000000004}};
+      {"0.30000000000000004", 0.30000000000000004},
+      // Below the smallest double: the nearest value, zero or a subnormal.
+      {"0." + std::string(330, '0') + "1", 0.0}, {"-1e-330", -0.0}, {"4e-324", 4.9406564584124654e-324},
+      {"2.5e-320", 2.5e-320}};
   std::string body;
   for (std::size_t i = 0; i < cases.size(); ++i)
     body += "<node id=\"n" + std::to_string(i) + "\"><data key=\"d\">" + cases[i].first + "</data></node>";
@@ -161,8 +176,10 @@ TEST(GraphMLImport, RealsInEveryLexicalForm) {
   Read r(doc("<key id=\"d\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>", body));
   ASSERT_TRUE(r.ok) << r.failure.text();
   auto *x = r.property<vmr::DoubleProperty>("x");
-  for (std::size_t i = 0; i < cases.size(); ++i)
+  for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(x->getNodeValue(node(i)), cases[i].second) << cases[i].first;
+    EXPECT_EQ(std::signbit(x->getNodeValue(node(i))), std::signbit(cases[i].second)) << cases[i].first;
+  }
   EXPECT_TRUE(std::isnan(x->getNodeValue(node(cases.size()))));
 }
 
@@ -206,9 +223,11 @@ TEST(GraphMLImport, NodeAndEdgeKeysOfOneNameShareAPropertyWhenTheirTypesAgree) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->getNodeValue(node(0)), 2.0);
   EXPECT_EQ(w->getEdgeValue(edge(0)), 3.0);
-  // Another type needs another property: named after the key.
+  // Another type needs another property: named for its side, which the
+  // writer gives back as "c" on that side.
   EXPECT_EQ(r.property<vmr::IntegerProperty>("c")->getNodeValue(node(0)), 5);
-  EXPECT_EQ(r.property<vmr::StringProperty>("c (k3)")->getEdgeValue(edge(0)), "x");
+  ASSERT_NE(r.property<vmr::StringProperty>("c (edge)"), nullptr);
+  EXPECT_EQ(r.property<vmr::StringProperty>("c (edge)")->getEdgeValue(edge(0)), "x");
 }
 
 TEST(GraphMLImport, GraphKeysAreRootAttributes) {
@@ -308,6 +327,266 @@ TEST(GraphMLImport, PiecesOfAnySizeReadAsTheWhole) {
   auto *label = dynamic_cast<vmr::StringProperty *>(graph->localProperty("label"));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->getNodeValue(node(0)), "héllo w&rld");
+}
+
+// The float an attribute of ours says is rounded once, from the text: read
+// as a double first it would be 7.0385313e-26 (0x15ae43fe).
+TEST(GraphMLImport, AFloatAttributeIsReadAsBinary32) {
+  Read r(doc("<key id=\"f\" for=\"graph\" attr.name=\"f\" attr.type=\"float\" vmr:type=\"float\"/>",
+             "<data key=\"f\">7.038531e-26</data>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  float f = 0;
+  ASSERT_TRUE(r.graph->getAttributes().get("f", f));
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  EXPECT_EQ(bits, 0x15ae43fdu);
+}
+
+// networkx's named_key_ids and Cytoscape give a node key and an edge key
+// the same id.
+TEST(GraphMLImport, KeyIdsAreUniquePerDomain) {
+  Read r(doc("<key id=\"label\" for=\"node\" attr.name=\"label\" attr.type=\"int\"/>"
+             "<key id=\"label\" for=\"edge\" attr.name=\"label\" attr.type=\"string\"/>"
+             "<key id=\"name\" for=\"node\" attr.name=\"name\" attr.type=\"string\"/>"
+             "<key id=\"name\" for=\"edge\" attr.name=\"name\" attr.type=\"string\"/>",
+             "<node id=\"a\"><data key=\"label\">7</data><data key=\"name\">A</data></node>"
+             "<edge source=\"a\" target=\"a\"><data key=\"label\">loop</data><data key=\"name\">L</data></edge>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  EXPECT_EQ(r.property<vmr::IntegerProperty>("label")->getNodeValue(node(0)), 7);
+  ASSERT_NE(r.property<vmr::StringProperty>("label (edge)"), nullptr);
+  EXPECT_EQ(r.property<vmr::StringProperty>("label (edge)")->getEdgeValue(edge(0)), "loop");
+  EXPECT_EQ(r.property<vmr::StringProperty>("name")->getNodeValue(node(0)), "A");
+  EXPECT_EQ(r.property<vmr::StringProperty>("name")->getEdgeValue(edge(0)), "L");
+}
+
+TEST(GraphMLImport, EveryEncodingExpatReadsAsDeclared) {
+  const std::string body = "<graphml><key id=\"s\" for=\"node\" attr.name=\"s\"/><graph>"
+                           "<node id=\"caf\xc3\xa9\"><data key=\"s\">\xc3\xa9t\xc3\xa9</data></node></graph></graphml>";
+  const auto latin1 = [](const std::string &utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+      if (static_cast<unsigned char>(utf8[i]) == 0xc3)
+        out += char(static_cast<unsigned char>(utf8[++i]) + 0x40);
+      else
+        out += utf8[i];
+    return out;
+  };
+  const auto utf16 = [](const std::string &ascii_or_latin1, bool big) {
+    std::string out = big ? "\xfe\xff" : "\xff\xfe";
+    for (char c : ascii_or_latin1) {
+      const char units[2] = {big ? '\0' : c, big ? c : '\0'};
+      out.append(units, 2);
+    }
+    return out;
+  };
+  const std::vector<std::pair<const char *, std::string>> documents = {
+      {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body},
+      {"UTF-8 with a byte order mark", "\xef\xbb\xbf" + body},
+      {"ISO-8859-1", latin1("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body)},
+      {"US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><graphml><key id=\"s\" for=\"node\" attr.name=\"s\"/>"
+                   "<graph><node id=\"caf&#233;\"><data key=\"s\">&#233;t&#233;</data></node></graph></graphml>"},
+      {"UTF-16LE", utf16(latin1("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body), false)},
+      {"UTF-16BE", utf16(latin1("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body), true)},
+  };
+  for (const auto &d : documents) {
+    Read r(d.second);
+    ASSERT_TRUE(r.ok) << d.first << ": " << r.failure.text();
+    EXPECT_EQ(r.property<vmr::StringProperty>(graphml::ID_PROPERTY)->getNodeValue(node(0)), "caf\xc3\xa9") << d.first;
+    EXPECT_EQ(r.property<vmr::StringProperty>("s")->getNodeValue(node(0)), "\xc3\xa9t\xc3\xa9") << d.first;
+  }
+}
+
+// Where a value starts is told in the document's own characters, whatever
+// its encoding.
+TEST(GraphMLImport, AValueRefusedInUTF16IsPlacedInItsCharacters) {
+  std::string utf16 = "\xff\xfe";
+  for (char c : std::string("<graphml><key id=\"i\" for=\"node\" attr.type=\"int\"/><graph>\n"
+                            "<node id=\"a\"><data key=\"i\">x</data></node></graph></graphml>"))
+    utf16 += std::string{c, '\0'};
+  Read r(utf16);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.failure.reason, "malformed: value \"x\" of key \"i\" is not of type int");
+  EXPECT_EQ(r.failure.line, 2u);
+  EXPECT_EQ(r.failure.column, 14u);
+}
+
+TEST(GraphMLImport, KeysForAllHoldGraphValuesToo) {
+  Read r(doc("<key id=\"l\" for=\"all\" attr.name=\"label\" attr.type=\"string\"/>"
+             "<key id=\"w\" for=\"all\" attr.name=\"w\" attr.type=\"int\"/>",
+             "<data key=\"l\">the graph</data><data key=\"w\">3</data><node id=\"n0\"><data key=\"l\">a node</data></node>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  std::string label;
+  int w = 0;
+  EXPECT_TRUE(r.graph->getAttributes().get("label", label));
+  EXPECT_EQ(label, "the graph");
+  EXPECT_TRUE(r.graph->getAttributes().get("w", w));
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(r.property<vmr::StringProperty>("label")->getNodeValue(node(0)), "a node");
+}
+
+// GraphML's order is free: an edge may name a node declared after it, in
+// its graph or in a nested one (yEd puts a group's inner edges at the top).
+TEST(GraphMLImport, EdgesMayNameNodesDeclaredLater) {
+  Read r(doc("<key id=\"w\" for=\"edge\" attr.name=\"w\" attr.type=\"double\"/>"
+             "<key id=\"c\" for=\"edge\" attr.name=\"c\" attr.type=\"long\"><default>9</default></key>",
+             "<edge id=\"first\" source=\"a\" target=\"g::x\" directed=\"false\"><data key=\"w\">0.5</data>"
+             "<data key=\"c\">-3</data></edge>"
+             "<node id=\"a\"/>"
+             "<node id=\"g\"><graph id=\"g:\"><edge source=\"g::x\" target=\"g::y\"/><node id=\"g::x\"/>"
+             "<edge source=\"g::y\" target=\"b\"/><node id=\"g::y\"/></graph></node>"
+             "<edge source=\"a\" target=\"a\"/><node id=\"b\"/>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  ASSERT_EQ(r.graph->numberOfEdges(), 4u);
+  auto *ids = r.property<vmr::StringProperty>(graphml::ID_PROPERTY);
+  // Edges are numbered as they are made: the waiting ones at the end of
+  // their graph.
+  const std::vector<std::pair<std::string, std::string>> ends = {
+      {"g::x", "g::y"}, {"a", "a"}, {"a", "g::x"}, {"g::y", "b"}};
+  for (unsigned int e = 0; e < 4; ++e) {
+    EXPECT_EQ(ids->getNodeValue(r.graph->source(edge(e))), ends[e].first) << e;
+    EXPECT_EQ(ids->getNodeValue(r.graph->target(edge(e))), ends[e].second) << e;
+  }
+  EXPECT_EQ(ids->getEdgeValue(edge(2)), "first");
+  EXPECT_EQ(r.property<vmr::DoubleProperty>("w")->getEdgeValue(edge(2)), 0.5);
+  EXPECT_EQ(r.property<vmr::IntegerProperty>("c")->getEdgeValue(edge(2)), -3);
+  EXPECT_EQ(r.property<vmr::IntegerProperty>("c")->getEdgeValue(edge(1)), 9);
+  EXPECT_FALSE(r.property<vmr::BooleanProperty>(graphml::DIRECTED_PROPERTY)->getEdgeValue(edge(2)));
+  // The nested graph holds its own edges, the one to b (and b) included.
+  Graph *group = r.graph->subGraphs()[0];
+  EXPECT_THAT(idsOf(group->edgeIterator()), ElementsAre(0, 3));
+  EXPECT_TRUE(group->containsNode(r.graph->target(edge(3))));
+}
+
+TEST(GraphMLImport, AnEmptyValueOfANumberIsNoValue) {
+  Read r(doc("<key id=\"i\" for=\"node\" attr.name=\"i\" attr.type=\"int\"><default>4</default></key>"
+             "<key id=\"d\" for=\"node\" attr.name=\"d\" attr.type=\"double\"/>"
+             "<key id=\"b\" for=\"node\" attr.name=\"b\" attr.type=\"boolean\"><default>true</default></key>"
+             "<key id=\"l\" for=\"node\" attr.name=\"l\" attr.type=\"long\"><default> </default></key>"
+             "<key id=\"s\" for=\"node\" attr.name=\"s\" attr.type=\"string\"><default>x</default></key>",
+             "<node id=\"n0\"><data key=\"i\"></data><data key=\"d\"> </data><data key=\"b\"/>"
+             "<data key=\"l\"></data><data key=\"s\"></data></node>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  EXPECT_EQ(r.property<vmr::IntegerProperty>("i")->getNodeValue(node(0)), 4);
+  EXPECT_TRUE(std::isnan(r.property<vmr::DoubleProperty>("d")->getNodeValue(node(0))));
+  EXPECT_TRUE(r.property<vmr::BooleanProperty>("b")->getNodeValue(node(0)));
+  EXPECT_EQ(r.property<vmr::IntegerProperty>("l")->getNodeValue(node(0)), 0);
+  // A string's empty text is a value: the empty string.
+  EXPECT_EQ(r.property<vmr::StringProperty>("s")->getNodeValue(node(0)), "");
+}
+
+TEST(GraphMLImport, GraphToolsTypesBecomeOurClasses) {
+  Read r(doc("<key id=\"k0\" for=\"node\" attr.name=\"short\" attr.type=\"short\"/>"
+             "<key id=\"k1\" for=\"node\" attr.name=\"pos\" attr.type=\"vector_float\"/>"
+             "<key id=\"k2\" for=\"node\" attr.name=\"ints\" attr.type=\"vector_int\"/>"
+             "<key id=\"k3\" for=\"node\" attr.name=\"words\" attr.type=\"vector_string\"/>"
+             "<key id=\"k4\" for=\"node\" attr.name=\"flags\" attr.type=\"vector_boolean\"/>"
+             "<key id=\"k5\" for=\"graph\" attr.name=\"sizes\" attr.type=\"vector_long\"/>",
+             "<data key=\"k5\">1, 2</data>"
+             "<node id=\"n0\"><data key=\"k0\">-12</data><data key=\"k1\">1.5, -2</data><data key=\"k2\">3, 4</data>"
+             "<data key=\"k3\">a,b, , c</data><data key=\"k4\">1, 0</data></node>"
+             "<node id=\"n1\"><data key=\"k1\"></data></node>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_EQ(r.property<vmr::IntegerProperty>("short")->getNodeValue(node(0)), -12);
+  EXPECT_EQ(r.property<vmr::DoubleVectorProperty>("pos")->getNodeValue(node(0)), (std::vector<double>{1.5, -2}));
+  EXPECT_TRUE(r.property<vmr::DoubleVectorProperty>("pos")->getNodeValue(node(1)).empty());
+  EXPECT_EQ(r.property<vmr::IntegerVectorProperty>("ints")->getNodeValue(node(0)), (std::vector<int>{3, 4}));
+  // graph-tool splits strings at ", ", as it joined them.
+  EXPECT_EQ(r.property<vmr::StringVectorProperty>("words")->getNodeValue(node(0)),
+            (std::vector<std::string>{"a,b", "", "c"}));
+  EXPECT_EQ(r.property<vmr::BooleanVectorProperty>("flags")->getNodeValue(node(0)), (std::vector<bool>{true, false}));
+  std::vector<int> sizes;
+  EXPECT_TRUE(r.graph->getAttributes().get("sizes", sizes));
+  EXPECT_EQ(sizes, (std::vector<int>{1, 2}));
+}
+
+TEST(GraphMLImport, ATypeThisReaderDoesNotKnowIsReadAsStringsWithANote) {
+  Read r(doc("<key id=\"p\" for=\"node\" attr.name=\"obj\" attr.type=\"python_object\"/>\n"
+             "<key id=\"q\" for=\"node\" attr.name=\"c\" attr.type=\"string\" vmr:type=\"colour\"/>",
+             "<node id=\"n0\"><data key=\"p\">gAVOLg==</data><data key=\"q\">red</data></node>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  EXPECT_EQ(r.property<vmr::StringProperty>("obj")->getNodeValue(node(0)), "gAVOLg==");
+  EXPECT_EQ(r.property<vmr::StringProperty>("c")->getNodeValue(node(0)), "red");
+  EXPECT_THAT(r.notes, ElementsAre("line 3, column 1: key \"p\" has the type \"python_object\", which this reader "
+                                   "does not know: its values are read as strings",
+                                   "line 4, column 1: key \"q\" names the property type \"colour\", which this "
+                                   "reader does not know: its values are read as strings"));
+}
+
+// One value each that no other test gives (the faults they catch once
+// passed every test).
+TEST(GraphMLImport, AnEdgeRealWithoutDefaultThatAnEdgeLacksIsNaN) {
+  Read r(doc("<key id=\"w\" for=\"edge\" attr.name=\"w\" attr.type=\"double\"/>",
+             "<node id=\"n0\"/><edge source=\"n0\" target=\"n0\"><data key=\"w\">2</data></edge>"
+             "<edge source=\"n0\" target=\"n0\"/>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  EXPECT_TRUE(std::isnan(r.property<vmr::DoubleProperty>("w")->getEdgeValue(edge(1))));
+}
+
+TEST(GraphMLImport, AnEdgeOnlyLongKeyHasItsEdgeDefault) {
+  Read r(doc("<key id=\"l\" for=\"edge\" attr.name=\"l\" attr.type=\"long\"><default>5</default></key>",
+             "<node id=\"n0\"/><edge source=\"n0\" target=\"n0\"/>"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  EXPECT_EQ(r.property<vmr::IntegerProperty>("l")->getEdgeValue(edge(0)), 5);
+  EXPECT_EQ(r.property<vmr::IntegerProperty>("l")->getNodeValue(node(0)), 0);
+}
+
+TEST(GraphMLImport, ANestedGraphWithoutEdgeDefaultHasItsParents) {
+  Read r(doc("", "<node id=\"g\"><graph id=\"g:\"><node id=\"a\"/><edge source=\"a\" target=\"a\"/></graph></node>",
+             " edgedefault=\"undirected\""));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  // Undirected like the root: nothing to keep per edge.
+  auto *directed = r.property<vmr::BooleanProperty>(graphml::DIRECTED_PROPERTY);
+  EXPECT_TRUE(directed == nullptr || !directed->getEdgeValue(edge(0)));
+}
+
+std::string fixture(const std::string &name) {
+  std::ifstream in(std::string(VMRB_EXAMPLES_DIR) + "/../tests/fixtures/graphml/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// yEd's graphics go to the view properties, its y axis turned up; the keys
+// that only carried graphics leave no property behind.
+TEST(GraphMLImport, YEdsDrawingIsReadIntoTheViewProperties) {
+  Read r(fixture("yed.graphml"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  auto *layout = r.property<vmr::LayoutProperty>("viewLayout");
+  auto *size = r.property<vmr::SizeProperty>("viewSize");
+  auto *color = r.property<vmr::ColorProperty>("viewColor");
+  auto *label = r.property<vmr::StringProperty>("viewLabel");
+  ASSERT_TRUE(layout && size && color && label);
+  EXPECT_EQ(layout->getNodeValue(node(0)), vmr::Coord(115, -65, 0));
+  EXPECT_EQ(size->getNodeValue(node(0)), vmr::Size(30, 30, 0));
+  EXPECT_EQ(color->getNodeValue(node(0)), vmr::Color(255, 204, 0, 255));
+  EXPECT_EQ(label->getNodeValue(node(0)), "Start");
+  EXPECT_EQ(color->getEdgeValue(edge(0)), vmr::Color(255, 0, 0, 255));
+  EXPECT_EQ(layout->getEdgeValue(edge(0)), (std::vector<vmr::Coord>{vmr::Coord(150, -120, 0)}));
+  EXPECT_EQ(label->getEdgeValue(edge(0)), "goes");
+  for (const char *graphicsKey : {"d1", "d6", "d7", "d10"})
+    EXPECT_EQ(r.graph->localProperty(graphicsKey), nullptr) << graphicsKey;
+  // The group's nodes and the edge between them, declared at the top.
+  ASSERT_EQ(r.graph->subGraphs().size(), 1u);
+  EXPECT_EQ(r.graph->subGraphs()[0]->numberOfNodes(), 2u);
+  EXPECT_EQ(r.graph->subGraphs()[0]->numberOfEdges(), 0u);
+  EXPECT_EQ(r.graph->numberOfEdges(), 2u);
+}
+
+TEST(GraphMLImport, GephisAttributesGiveTheViewPropertiesToo) {
+  Read r(fixture("gephi.graphml"));
+  ASSERT_TRUE(r.ok) << r.failure.text();
+  auto *layout = r.property<vmr::LayoutProperty>("viewLayout");
+  auto *size = r.property<vmr::SizeProperty>("viewSize");
+  auto *color = r.property<vmr::ColorProperty>("viewColor");
+  auto *label = r.property<vmr::StringProperty>("viewLabel");
+  ASSERT_TRUE(layout && size && color && label);
+  EXPECT_EQ(layout->getNodeValue(node(1)), vmr::Coord(-52.5f, 18.25f, 0));
+  EXPECT_EQ(size->getNodeValue(node(1)), vmr::Size(12, 12, 0));
+  EXPECT_EQ(color->getNodeValue(node(1)), vmr::Color(0, 128, 255, 255));
+  EXPECT_EQ(label->getNodeValue(node(1)), "Beta");
+  // The attributes themselves stay, as the document says them.
+  EXPECT_EQ(r.property<vmr::DoubleProperty>("x")->getNodeValue(node(1)), -52.5);
 }
 
 TEST(GraphMLImport, AnEmptyGraph) {

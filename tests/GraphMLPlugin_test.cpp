@@ -100,7 +100,7 @@ TEST(GraphMLPlugins, AFailedImportRecordsWhereAndWhy) {
   EXPECT_EQ(line, 3);
   EXPECT_EQ(column, 3);
   EXPECT_EQ(offset, std::int64_t(BAD.find("<edge")));
-  EXPECT_EQ(reason, "line 3, column 3: malformed: edge target \"zz\" names no node declared before it");
+  EXPECT_EQ(reason, "line 3, column 3: malformed: edge target \"zz\" names no node of the document");
   EXPECT_EQ(run.progress.errorMessage(), "");
 }
 
@@ -171,7 +171,7 @@ TEST(GraphMLTool, ChecksADocumentWithLineAndColumn) {
   EXPECT_EQ(run.status, 1);
   // One verdict line, wherever the tool puts it.
   EXPECT_EQ(run.out + run.err, bad + ": byte " + std::to_string(BAD.find("<edge")) +
-                         ": line 3, column 3: malformed: edge target \"zz\" names no node declared before it\n");
+                         ": line 3, column 3: malformed: edge target \"zz\" names no node of the document\n");
 }
 
 TEST(GraphMLTool, ConvertsToVmrbAndBack) {

@@ -25,6 +25,11 @@ constexpr const char *KEY_SUBGRAPH = "vmr:subgraph";
 constexpr const char *KEY_PARENT = "vmr:parent";
 /// A graph key whose value is this subgraph's attributes as data-set text.
 constexpr const char *KEY_ATTRIBUTES = "vmr:attributes";
+/// A key that says a view property in another tool's form (yEd's graphics,
+/// Gephi's x, y, size, r, g, b, label); its value names the property. Our
+/// reader passes such keys over, as our typed key of the property says the
+/// same exactly.
+constexpr const char *KEY_VIEW = "vmr:view";
 
 /// The root's string property whose node values are the document's node ids
 /// and whose edge values are its edge ids ("" for an edge without one). A

@@ -4,6 +4,7 @@
 #include "GraphMLExportImport.h"
 
 #include <cstdint>
+#include <vector>
 
 #include <vemra/DataSet.h>
 #include <vemra/Graph.h>
@@ -58,7 +59,8 @@ bool GraphMLImport::recognizes(const std::string &head) const {
 
 bool GraphMLImport::importGraph() {
   if (dataSet != nullptr)
-    for (const char *key : {ERROR_OFFSET_KEY, ERROR_LINE_KEY, ERROR_COLUMN_KEY, ERROR_REASON_KEY})
+    for (const char *key : {ERROR_OFFSET_KEY, ERROR_LINE_KEY, ERROR_COLUMN_KEY, ERROR_REASON_KEY,
+                            vmr::run::IMPORT_NOTES})
       dataSet->remove(key);
   std::string path;
   graphml::ReadFailure failure;
@@ -70,7 +72,10 @@ bool GraphMLImport::importGraph() {
       progress->enablePreview(false);
       progress->setMessage("Loading " + path + "...");
     }
-    read = graphml::readGraphMLFile(path, graph, progress, failure);
+    std::vector<std::string> notes;
+    read = graphml::readGraphMLFile(path, graph, progress, failure, &notes);
+    if (!notes.empty())
+      dataSet->set<std::vector<std::string>>(vmr::run::IMPORT_NOTES, notes);
     if (!read && failure.line == 0 && failure.reason.compare(0, 12, "unreadable: ") == 0)
       reportUnreadable(progress, failure.reason.substr(12));
   }

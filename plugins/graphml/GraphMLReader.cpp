@@ -2,7 +2,8 @@
 // builds the graph as the elements arrive. Keys become properties (or graph
 // attributes) when they are declared, so a <data> is decoded straight into
 // its property; nothing of the document is held besides the text of the one
-// value being read.
+// value being read and the edges that name a node not declared yet, which
+// wait for the end of their graph.
 
 #include "GraphMLReader.h"
 
@@ -10,9 +11,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -33,6 +36,7 @@
 
 #include "GraphMLNames.h"
 #include "GraphMLValues.h"
+#include "GraphMLVisual.h"
 #include "NodeIdTable.h"
 
 using vmr::Graph;
@@ -50,6 +54,14 @@ namespace {
 const unsigned int PROGRESS_STEP = 1u << 14;
 /// Bytes handed to expat at once when reading a file.
 const std::size_t READ_CHUNK = 1u << 20;
+/// Memberships of subgraphs a document may make: this many for each of its
+/// bytes, and at least MEMBERSHIP_FLOOR. Each costs the graph a few bytes,
+/// and a nested <graph> makes one for every enclosing graph of each element
+/// in it, so that depth alone would make the cost grow with its square.
+const std::uint64_t MEMBERSHIPS_PER_BYTE = 4;
+const std::uint64_t MEMBERSHIP_FLOOR = std::uint64_t(1) << 20;
+/// Notes kept; later ones are counted.
+const std::size_t NOTE_LIMIT = 100;
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -78,6 +90,21 @@ bool parseId(std::string_view text, unsigned int &id) {
   return true;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z')
+      x = char(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z')
+      y = char(y - 'A' + 'a');
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+
 /// Yields one element once: how one node or edge joins a subgraph.
 template <typename T>
 class OneElement : public vmr::Iterator<T> {
@@ -93,6 +120,42 @@ private:
   T element;
   bool done = false;
 };
+
+/// Where something stands in the document.
+struct Position {
+  unsigned long long line = 0, column = 0, offset = 0;
+};
+
+// --- GraphML's types and graph-tool's ------------------------------------------
+
+/// The value classes a key's attr.type names.
+enum class ValueKind { Boolean, Int, Long, Real, String, BooleanList, IntList, RealList, StringList, Unknown };
+
+/// attr.type as GraphML, graph-tool and the C type names that graph-tool
+/// writes for its own value types give it.
+ValueKind valueKindOf(std::string_view t) {
+  if (t == "boolean" || t == "bool")
+    return ValueKind::Boolean;
+  if (t == "int" || t == "short" || t == "int8_t" || t == "int16_t" || t == "int32_t" ||
+      t == "uint8_t" || t == "uint16_t")
+    return ValueKind::Int;
+  if (t == "long" || t == "int64_t" || t == "uint32_t")
+    return ValueKind::Long;
+  if (t == "float" || t == "double" || t == "long double" || t == "long_double")
+    return ValueKind::Real;
+  if (t == "string")
+    return ValueKind::String;
+  if (t == "vector_boolean" || t == "vector_bool")
+    return ValueKind::BooleanList;
+  if (t == "vector_short" || t == "vector_int" || t == "vector_long" || t == "vector_int16_t" ||
+      t == "vector_int32_t" || t == "vector_int64_t")
+    return ValueKind::IntList;
+  if (t == "vector_float" || t == "vector_double" || t == "vector_long_double")
+    return ValueKind::RealList;
+  if (t == "vector_string")
+    return ValueKind::StringList;
+  return ValueKind::Unknown;
+}
 
 // --- the text of values, per GraphML type ------------------------------------
 
@@ -123,6 +186,48 @@ struct PlainText {
   }
 };
 
+/// graph-tool's lists: the elements joined by ", ", the empty text for the
+/// empty list. Strings are split at every ", ", as graph-tool reads them.
+template <typename Element, bool (*parseElement)(std::string_view, Element &), const char *Name()>
+struct ListText {
+  typedef std::vector<Element> Value;
+  static const char *name() { return Name(); }
+  static bool parse(std::string_view text, Value &v) {
+    v.clear();
+    if (trimmed(text).empty() && !std::is_same<Element, std::string>::value)
+      return true;
+    if (text.empty())
+      return true;
+    for (;;) {
+      const std::size_t comma = std::is_same<Element, std::string>::value ? text.find(", ") : text.find(',');
+      Element e{};
+      if (!parseElement(text.substr(0, comma), e))
+        return false;
+      v.push_back(e);
+      if (comma == std::string_view::npos)
+        return true;
+      text.remove_prefix(comma + (std::is_same<Element, std::string>::value ? 2 : 1));
+    }
+  }
+};
+
+bool parseStringElement(std::string_view text, std::string &v) {
+  v.assign(text.data(), text.size());
+  return true;
+}
+bool parseBoolElement(std::string_view text, bool &v) { return parseBoolean(text, v); }
+bool parseIntElement(std::string_view text, int &v) { return parseInt32(text, v); }
+bool parseRealElement(std::string_view text, double &v) { return parseReal(text, v); }
+const char *boolListName() { return "vector_boolean"; }
+const char *intListName() { return "vector_int"; }
+const char *realListName() { return "vector_double"; }
+const char *stringListName() { return "vector_string"; }
+
+typedef ListText<bool, parseBoolElement, boolListName> BooleanListText;
+typedef ListText<int, parseIntElement, intListName> IntListText;
+typedef ListText<double, parseRealElement, realListName> RealListText;
+typedef ListText<std::string, parseStringElement, stringListName> StringListText;
+
 // --- what a key's values go into ---------------------------------------------
 
 class Reader;
@@ -134,6 +239,9 @@ public:
   virtual ~KeyTarget() {}
   /// The type values must have, for messages.
   virtual std::string typeName() const = 0;
+  /// Whether a value of nothing but white space stands for no value, as it
+  /// does for numbers and booleans (networkx and igraph read it so).
+  virtual bool emptyIsNoValue() const { return false; }
   virtual bool setNode(unsigned int, std::string_view) { return false; }
   virtual bool setEdge(unsigned int, std::string_view) { return false; }
   virtual bool setNodeDefault(std::string_view) { return false; }
@@ -141,7 +249,13 @@ public:
   virtual bool setGraph(Graph &, std::string_view) { return false; }
   /// Called once the document is read; false refuses it (with a reason).
   virtual bool finish(Reader &, std::string &) { return true; }
+  /// What a <default> must be, for messages.
+  virtual std::string defaultTypeName() const { return "of type " + typeName(); }
 };
+
+template <typename T>
+struct IsNumericText : std::disjunction<std::is_same<T, BooleanText>, std::is_same<T, IntText>,
+                                        std::is_same<T, RealText>> {};
 
 /// Values of a GraphML type, decoded by Text and stored in a Property.
 template <typename Property, typename Text>
@@ -149,6 +263,7 @@ class PropertyTarget : public KeyTarget {
 public:
   explicit PropertyTarget(Property *property) : property(property) {}
   std::string typeName() const override { return Text::name(); }
+  bool emptyIsNoValue() const override { return IsNumericText<Text>::value; }
   bool setNode(unsigned int n, std::string_view text) override {
     if (!Text::parse(text, scratch))
       return false;
@@ -308,38 +423,26 @@ std::unique_ptr<KeyTarget> ownTypeTarget(PropertyInterface *p) {
   return std::make_unique<TextTarget>(p);
 }
 
-/// The members of a subgraph: "true" adds the element to it.
+/// The members of a subgraph: "true" adds the element to it (and to every
+/// graph above it), within the reader's budget of memberships.
 class MemberTarget : public KeyTarget {
 public:
-  explicit MemberTarget(Graph *subGraph) : subGraph(subGraph) {}
+  MemberTarget(Reader &reader, Graph *subGraph) : reader(reader), subGraph(subGraph) {}
   std::string typeName() const override { return "boolean"; }
-  bool setNode(unsigned int n, std::string_view text) override {
-    bool member;
-    if (!parseBoolean(text, member))
-      return false;
-    if (member) {
-      OneElement<vmr::node> one{vmr::node(n)};
-      subGraph->addNodesFrom(&one);
-    }
-    return true;
-  }
-  bool setEdge(unsigned int e, std::string_view text) override {
-    bool member;
-    if (!parseBoolean(text, member))
-      return false;
-    if (member) {
-      OneElement<vmr::edge> one{vmr::edge(e)};
-      subGraph->addEdgesFrom(&one);
-    }
-    return true;
-  }
+  bool emptyIsNoValue() const override { return true; }
+  bool setNode(unsigned int n, std::string_view text) override;
+  bool setEdge(unsigned int e, std::string_view text) override;
   bool setNodeDefault(std::string_view text) override {
     bool member;
     return parseBoolean(text, member) && !member;
   }
   bool setEdgeDefault(std::string_view text) override { return setNodeDefault(text); }
+  std::string defaultTypeName() const override {
+    return "false, as a subgraph holds no element but those its values name";
+  }
 
 private:
+  Reader &reader;
   Graph *subGraph;
 };
 
@@ -378,10 +481,19 @@ bool copyEntry(const vmr::DataSet &from, vmr::DataSet &to, const std::string &ke
 /// (the key's extra type attribute), read in the data set's text form.
 class AttributeTarget : public KeyTarget {
 public:
-  AttributeTarget(std::string name, std::string kind) : name(std::move(name)), kind(std::move(kind)) {}
+  /// kind: a data set's type name; graphToolList: a list kind whose values
+  /// come in graph-tool's text ("1, 2"), not in the data set's.
+  AttributeTarget(std::string name, std::string kind, bool graphToolList = false)
+      : name(std::move(name)), kind(std::move(kind)), graphToolList(graphToolList) {}
   std::string typeName() const override { return kind; }
+  bool emptyIsNoValue() const override {
+    return kind == "boolean" || kind == "integer" || kind == "long" || kind == "unsigned" ||
+           kind == "double" || kind == "float";
+  }
   bool setGraph(Graph &graph, std::string_view text) override {
     vmr::DataSet &attributes = graph.mutableAttributes();
+    if (graphToolList)
+      return setFromGraphToolList(attributes, text);
     if (kind == "string") {
       attributes.set(name, std::string(text));
       return true;
@@ -405,20 +517,31 @@ public:
       attributes.set(name, static_cast<unsigned int>(v));
       return true;
     }
-    if (kind == "double" || kind == "float") {
+    if (kind == "double") {
       double v;
-      if (!parseReal(text, v))
-        return false;
-      if (kind == "float")
-        attributes.set(name, static_cast<float>(v));
-      else
-        attributes.set(name, v);
-      return true;
+      return parseReal(text, v) && (attributes.set(name, v), true);
+    }
+    if (kind == "float") {
+      float v;
+      return parseFloat(text, v) && (attributes.set(name, v), true);
     }
     return setFromDataSetText(attributes, text);
   }
 
 private:
+  bool setFromGraphToolList(vmr::DataSet &attributes, std::string_view text) {
+    if (kind == "integer-list") {
+      IntListText::Value v;
+      return IntListText::parse(text, v) && (attributes.set(name, v), true);
+    }
+    if (kind == "double-list") {
+      RealListText::Value v;
+      return RealListText::parse(text, v) && (attributes.set(name, v), true);
+    }
+    StringListText::Value v;
+    return StringListText::parse(text, v) && (attributes.set(name, v), true);
+  }
+
   // The entry is read on its own, so that a value holding ")(" cannot add
   // entries of its own making.
   bool setFromDataSetText(vmr::DataSet &attributes, std::string_view text) {
@@ -437,6 +560,15 @@ private:
 
   std::string name;
   std::string kind;
+  bool graphToolList;
+};
+
+
+/// A list property of graph-tool's lists.
+template <typename Property, typename Text>
+class ListTarget : public PropertyTarget<Property, Text> {
+public:
+  using PropertyTarget<Property, Text>::PropertyTarget;
 };
 
 // --- property classes -----------------------------------------------------------
@@ -468,26 +600,98 @@ const PropertyClass *propertyClassNamed(std::string_view typeName) {
 
 bool isDataSetKind(std::string_view kind) { return vmr::DataSet::isKindName(std::string(kind)); }
 
+// --- yEd's graphics -----------------------------------------------------------------
+
+/// What a <data> of yEd's node or edge graphics says that the view
+/// properties can hold. Only the first of each is taken (a group node has
+/// several realizers; the first is the one shown).
+struct Graphic {
+  bool geometry = false;
+  double x = 0, y = 0, width = 0, height = 0;
+  bool fill = false;
+  vmr::Color fillColor;
+  bool label = false;
+  std::string labelText;
+  bool line = false;
+  vmr::Color lineColor;
+  bool path = false;
+  std::vector<vmr::Coord> bends;
+};
+
+enum class Graphics { None, Node, Edge };
+
 // --- the document ---------------------------------------------------------------
 
-enum class Domain { Node, Edge, Graph };
+/// What a key's for attribute says.
+enum class Domain { Node, Edge, All, Graph, GraphML, Other };
 
 struct Key {
   std::string id;
   std::string name; // the property or attribute it fills
+  Domain domain = Domain::All;
   bool nodes = false, edges = false, graphs = false;
   std::unique_ptr<KeyTarget> target;
-  /// The key whose value came after this one's last time.
-  Key *next = nullptr;
+  /// A for="all" key's values on graphs, as attributes.
+  std::unique_ptr<KeyTarget> graphTarget;
+  Graphics graphics = Graphics::None;
+  /// A key whose values nobody reads (yEd's resources, our own forms of the
+  /// view properties for other tools).
+  bool ignored = false;
+};
+
+/// The keys of one id, one per domain: ids are unique per domain only.
+struct KeyGroup {
+  std::string id;
+  Key *node = nullptr, *edge = nullptr, *all = nullptr, *graph = nullptr, *graphml = nullptr,
+      *other = nullptr;
+  /// The group whose value came after this one's last time.
+  KeyGroup *next = nullptr;
+  Key *&slot(Domain d) {
+    switch (d) {
+    case Domain::Node: return node;
+    case Domain::Edge: return edge;
+    case Domain::All: return all;
+    case Domain::Graph: return graph;
+    case Domain::GraphML: return graphml;
+    case Domain::Other: break;
+    }
+    return other;
+  }
 };
 
 enum class Frame { GraphML, Key, Default, Graph, Node, Edge, Data };
 
+/// The element of an edge frame whose edge waits for a node.
+const unsigned int WAITING = 0xFFFFFFFFu;
+
 struct Open {
   Frame frame;
   Graph *graph;          // the graph the element belongs to
-  unsigned int element;  // the node or edge, for Node and Edge frames
+  unsigned int element;  // the node or edge, for Node and Edge frames (WAITING: see waiting)
   bool directed;         // the edgedefault, for Graph frames
+  /// Graph frames: the first waiting edge declared in this graph; waiting
+  /// edge frames: the edge's index among them.
+  std::size_t waiting = 0;
+};
+
+/// A value of an edge that waits for a node: applied once the edge is made.
+struct WaitingValue {
+  Key *key;
+  std::string text;
+  Position at;
+  std::unique_ptr<Graphic> graphic;
+};
+
+/// An edge that names a node not declared (yet): it waits for the end of
+/// its graph, then of each enclosing graph, and is made as soon as both of
+/// its ends are known. Its cost is this record with the text of its ids and
+/// values.
+struct WaitingEdge {
+  std::string source, target, id;
+  bool hasId = false, directedGiven = false, directed = true;
+  Graph *owner = nullptr;
+  Position at;
+  std::vector<WaitingValue> values;
 };
 
 /// The staged values of a "long" key: its class is known only at the end,
@@ -501,17 +705,28 @@ public:
 
   bool feed(const char *bytes, std::size_t size, bool last);
   const ReadFailure &failure() const { return firstFailure; }
+  const std::vector<std::string> &notes() const { return noteLines; }
 
-  /// The property named name (or, when that is taken, name + " (" + keyId +
-  /// ")") of the class, local to owner, for the key's domains.
+  /// The property named name (or, when that is taken, another name, see
+  /// settledName) of the class, local to owner, for the key's domains.
+  /// literal: the name is our writer's own and is taken as it is, a
+  /// reserved one included.
   PropertyInterface *claimProperty(Graph &owner, const std::string &name, const std::string &keyId,
                                    bool nodes, bool edges, const PropertyClass &propertyClass,
-                                   std::string &reason);
+                                   bool literal, std::string &reason);
+
+  /// Add the element to the subgraph and those above it; false (failed)
+  /// when that passes the budget of memberships.
+  bool joinNode(Graph *subGraph, vmr::node n);
+  bool joinEdge(Graph *subGraph, vmr::edge e);
 
 private:
   static void XMLCALL onStart(void *self, const char *name, const char **attributes);
   static void XMLCALL onEnd(void *self, const char *name);
   static void XMLCALL onText(void *self, const char *text, int length);
+  static void XMLCALL onDoctype(void *self, const char *, const char *, const char *, int);
+  static void XMLCALL onXmlDeclaration(void *self, const char *, const char *encoding, int);
+  static int XMLCALL onUnknownEncoding(void *self, const char *name, XML_Encoding *);
 
   void start(const char *name, const char **attributes);
   void end();
@@ -520,22 +735,39 @@ private:
   bool startInGraph(const char *name, const char **attributes);
   bool startInNode(const char *name, const char **attributes);
   bool startInEdge(const char *name, const char **attributes);
+  void startInGraphic(const char *name, const char **attributes);
+  void endInGraphic();
 
   bool readKey(const char **attributes);
   bool makeKeyTarget(Key &key, const char **attributes);
-  bool makePropertyTarget(Key &key, Graph &owner, const char *type, const char *ourType);
+  bool makeGraphTarget(Key &key, std::string_view type, const char *ourType);
+  bool makePropertyTarget(Key &key, Graph &owner, std::string_view type, const char *ourType,
+                          bool literal);
   bool makeSubGraphKey(Key &key, const char *subGraphText, const char **attributes);
   bool readGraph(const char **attributes);
   bool readNestedGraph(const char **attributes);
   bool readEdgeDefault(const char **attributes, bool &directed, Graph &graph);
   bool readNode(const char **attributes);
   bool readEdge(const char **attributes);
+  /// Makes the edge between known nodes and gives it its id and direction.
+  bool makeEdge(std::uint32_t s, std::uint32_t t, Graph *owner, const char *id, bool directedGiven,
+                bool isDirected, std::uint32_t &e);
+  /// At the end of a graph: makes the waiting edges whose ends are known
+  /// now; the others wait for the enclosing graph, or refuse the document
+  /// at the end of the root.
+  bool resolveWaitingEdges(const Open &graphFrame);
   bool readData(const char **attributes, Frame parent);
-  Key *keyNamed(const char *id);
+  Key *keyFor(const char *id, Frame where, KeyGroup *&group);
   /// Where the value being read starts, for its failure; its text is cleared.
   void markValueStart();
+  Position valuePosition();
   bool applyData();
+  bool applyValue(Key &key, const Open &owner, std::string_view value, const Position &at);
   bool applyDefault();
+  void applyGraphic(const Graphic &g, Frame where, unsigned int element);
+  void applyGraphicDefault(const Graphic &g, Frame where);
+  /// After the document: Gephi's attributes in the view properties.
+  void deriveGephiView();
 
   /// The node of a document id, or NodeIdTable::ABSENT.
   std::uint32_t nodeOf(std::string_view id) const;
@@ -544,15 +776,24 @@ private:
   /// The root's id property, made (with the ids so far) on first need.
   vmr::StringProperty *idProperty();
   vmr::BooleanProperty *directedProperty();
+  /// Whether a key of the document holds the root's property name on that side.
+  bool claimedByKey(const char *name, bool nodes) const;
   bool finishDocument();
   bool goOn();
+  std::uint64_t membershipBudget() const;
+  bool countMemberships(std::uint64_t added);
 
   void skip() { ++skipDepth; }
+  void note(const std::string &text);
   bool fail(const std::string &reason);
   bool failAt(unsigned long long line, unsigned long long column, unsigned long long offset,
               const std::string &reason);
+  bool failAt(const Position &at, const std::string &reason) {
+    return failAt(at.line, at.column, at.offset, reason);
+  }
   /// Fails at the start of the value being read.
-  bool failAtValue(const std::string &reason);
+  bool failAtValue(const std::string &reason) { return failAt(valuePosition(), reason); }
+  Position here() const;
   void failFromParser(bool last);
 
   XML_Parser parser;
@@ -562,14 +803,24 @@ private:
   unsigned long long fedBytes = 0;
   ReadFailure firstFailure;
   bool failed = false;
+  std::vector<std::string> noteLines;
+  std::size_t notesLeftOut = 0;
+
+  /// Whether the document is in UTF-8, so that a value's place can be
+  /// worked out from the bytes before the parser's place; otherwise it is
+  /// asked of expat at the start of every value.
+  bool utf8 = true;
+  bool firstBytesSeen = false;
+  Position valueStart;
+  std::string unknownEncoding;
 
   std::vector<Open> stack;
   unsigned int skipDepth = 0;
-  /// By id; the views look into the keys' own id strings.
-  std::unordered_map<std::string_view, std::unique_ptr<Key>> keys;
-  std::vector<Key *> keyOrder;
-  /// The key keyNamed found last.
-  Key *lastKey = nullptr;
+  /// By id; the views look into the groups' own id strings.
+  std::unordered_map<std::string_view, std::unique_ptr<KeyGroup>, KeyedHash> groups;
+  std::vector<std::unique_ptr<Key>> keyOrder;
+  /// The group keyFor found last.
+  KeyGroup *lastGroup = nullptr;
   /// (graph id, name) of every property a key holds, with the domains taken.
   std::map<std::pair<unsigned int, std::string>, std::pair<bool, bool>> claims;
   Key *dataKey = nullptr;
@@ -591,13 +842,42 @@ private:
   std::vector<std::pair<vmr::node, vmr::node>> edgeEnds;
   std::vector<vmr::edge> addedEdges;
   unsigned int elementsSinceProgress = 0;
+  std::vector<WaitingEdge> waiting;
+  std::uint64_t memberships = 0;
+
+  /// The graphic of the <data> or <default> being read, and how deep in it
+  /// the parser is.
+  Graphic graphic;
+  unsigned int graphicDepth = 0;
+  unsigned int labelDepth = 0;
+  unsigned int pathDepth = 0;
+  bool labelTextDone = false;
+  /// Whether the view properties were made by yEd's graphics.
+  bool viewFromGraphics = false;
+  std::unique_ptr<Graphic> nodeGraphicDefault, edgeGraphicDefault;
 };
+
+bool MemberTarget::setNode(unsigned int n, std::string_view text) {
+  bool member;
+  if (!parseBoolean(text, member))
+    return false;
+  return !member || reader.joinNode(subGraph, vmr::node(n));
+}
+
+bool MemberTarget::setEdge(unsigned int e, std::string_view text) {
+  bool member;
+  if (!parseBoolean(text, member))
+    return false;
+  return !member || reader.joinEdge(subGraph, vmr::edge(e));
+}
 
 class LongTarget : public KeyTarget {
 public:
-  LongTarget(Graph *owner, std::string name, std::string keyId, bool nodes, bool edges)
-      : owner(owner), name(std::move(name)), keyId(std::move(keyId)), nodes(nodes), edges(edges) {}
+  LongTarget(Graph *owner, std::string name, std::string keyId, bool nodes, bool edges, bool literal)
+      : owner(owner), name(std::move(name)), keyId(std::move(keyId)), nodes(nodes), edges(edges),
+        literal(literal) {}
   std::string typeName() const override { return "long"; }
+  bool emptyIsNoValue() const override { return true; }
   bool setNode(unsigned int n, std::string_view text) override { return stage(nodeValues, n, text); }
   bool setEdge(unsigned int e, std::string_view text) override { return stage(edgeValues, e, text); }
   bool setNodeDefault(std::string_view text) override { return parseInt64(text, nodeDefault); }
@@ -635,11 +915,12 @@ private:
   bool build(Reader &reader, std::string &reason) {
     const PropertyClass *propertyClass = propertyClassNamed(Property::propertyTypename);
     PropertyInterface *made =
-        reader.claimProperty(*owner, name, keyId, nodes, edges, *propertyClass, reason);
+        reader.claimProperty(*owner, name, keyId, nodes, edges, *propertyClass, literal, reason);
     Property *property = dynamic_cast<Property *>(made);
     if (property == nullptr) {
       if (reason.empty())
-        reason = "malformed: key " + keyId + ": the property " + name + " is of another class";
+        reason = "unsupported: key " + quoted(keyId) + ": the property " + quoted(name) +
+                 " is of another class";
       return false;
     }
     if (nodes)
@@ -657,19 +938,24 @@ private:
 
   Graph *owner;
   std::string name, keyId;
-  bool nodes, edges;
+  bool nodes, edges, literal;
   std::int64_t nodeDefault = 0, edgeDefault = 0;
   Values nodeValues, edgeValues;
 };
 
 Reader::Reader(Graph *graph, vmr::ProgressReporter *progress, unsigned long long total)
-    : parser(XML_ParserCreate("UTF-8")), graph(graph), progress(progress), totalBytes(total) {
+    : parser(XML_ParserCreate(nullptr)), graph(graph), progress(progress), totalBytes(total) {
   if (parser == nullptr) {
     fail("out of memory");
     return;
   }
   XML_SetUserData(parser, this);
   XML_SetElementHandler(parser, &Reader::onStart, &Reader::onEnd);
+  // GraphML needs no document type: one is refused before it can declare
+  // an entity, so no entity of the document's making is ever expanded.
+  XML_SetStartDoctypeDeclHandler(parser, &Reader::onDoctype);
+  XML_SetXmlDeclHandler(parser, &Reader::onXmlDeclaration);
+  XML_SetUnknownEncodingHandler(parser, &Reader::onUnknownEncoding, this);
   if (graph == nullptr)
     fail("rejected: no graph to fill");
   else if (graph->numberOfNodes() != 0 || graph->numberOfEdges() != 0)
@@ -686,6 +972,16 @@ Reader::~Reader() {
     XML_ParserFree(parser);
 }
 
+void Reader::note(const std::string &line) {
+  if (noteLines.size() < NOTE_LIMIT) {
+    const Position at = here();
+    noteLines.push_back("line " + std::to_string(at.line) + ", column " + std::to_string(at.column) +
+                        ": " + line);
+  } else {
+    ++notesLeftOut;
+  }
+}
+
 bool Reader::failAt(unsigned long long line, unsigned long long column, unsigned long long offset,
                     const std::string &reason) {
   if (!failed) {
@@ -700,12 +996,21 @@ bool Reader::failAt(unsigned long long line, unsigned long long column, unsigned
   return false;
 }
 
+Position Reader::here() const {
+  Position at;
+  if (parser == nullptr)
+    return at;
+  const XML_Index offset = XML_GetCurrentByteIndex(parser);
+  at.line = XML_GetCurrentLineNumber(parser);
+  at.column = XML_GetCurrentColumnNumber(parser) + 1;
+  at.offset = offset < 0 ? 0 : static_cast<unsigned long long>(offset);
+  return at;
+}
+
 bool Reader::fail(const std::string &reason) {
   if (parser == nullptr)
     return failAt(0, 0, 0, reason);
-  const XML_Index at = XML_GetCurrentByteIndex(parser);
-  return failAt(XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1,
-                at < 0 ? 0 : static_cast<unsigned long long>(at), reason);
+  return failAt(here(), reason);
 }
 
 const char *frameName(Frame frame) {
@@ -730,6 +1035,9 @@ void Reader::failFromParser(bool last) {
     const std::string inside = stack.empty() ? "before the root element" : std::string("inside ") +
                                                                                frameName(stack.back().frame);
     fail("truncated: the document ends " + inside);
+  } else if (code == XML_ERROR_UNKNOWN_ENCODING || code == XML_ERROR_INCORRECT_ENCODING) {
+    fail("unsupported: the encoding " + quoted(unknownEncoding) +
+         "; documents in UTF-8, UTF-16, ISO-8859-1 or US-ASCII are read");
   } else {
     fail(std::string("malformed: ") + XML_ErrorString(code));
   }
@@ -745,6 +1053,14 @@ bool Reader::feed(const char *bytes, std::size_t size, bool last) {
       return false;
     bytes += most;
     size -= most;
+  }
+  // A document in UTF-16 starts with a byte order mark or a zero byte in
+  // one of its first two.
+  if (!firstBytesSeen && size >= 2) {
+    firstBytesSeen = true;
+    const unsigned char a = static_cast<unsigned char>(bytes[0]), b = static_cast<unsigned char>(bytes[1]);
+    if (a == 0 || b == 0 || (a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE))
+      utf8 = false;
   }
   fedBytes += size;
   if (XML_Parse(parser, bytes, int(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
@@ -765,9 +1081,32 @@ void XMLCALL Reader::onEnd(void *self, const char *) { static_cast<Reader *>(sel
 
 void XMLCALL Reader::onText(void *self, const char *text, int length) {
   Reader *reader = static_cast<Reader *>(self);
-  if (reader->skipDepth == 0 && !reader->stack.empty() &&
-      (reader->stack.back().frame == Frame::Data || reader->stack.back().frame == Frame::Default))
+  if (reader->skipDepth != 0 || reader->stack.empty())
+    return;
+  if (reader->graphicDepth > 0) {
+    // A label's text is what stands before its first child element, as
+    // networkx reads it too.
+    if (reader->labelDepth == reader->graphicDepth && !reader->labelTextDone)
+      reader->graphic.labelText.append(text, std::size_t(length));
+    return;
+  }
+  const Frame frame = reader->stack.back().frame;
+  if (frame == Frame::Data || frame == Frame::Default)
     reader->text.append(text, std::size_t(length));
+}
+
+void XMLCALL Reader::onDoctype(void *self, const char *, const char *, const char *, int) {
+  static_cast<Reader *>(self)->fail("unsupported: document type declarations");
+}
+
+void XMLCALL Reader::onXmlDeclaration(void *self, const char *, const char *encoding, int) {
+  if (encoding != nullptr && !equalsIgnoringCase(encoding, "UTF-8"))
+    static_cast<Reader *>(self)->utf8 = false;
+}
+
+int XMLCALL Reader::onUnknownEncoding(void *self, const char *name, XML_Encoding *) {
+  static_cast<Reader *>(self)->unknownEncoding = name;
+  return XML_STATUS_ERROR;
 }
 
 void Reader::start(const char *name, const char **attributes) {
@@ -775,6 +1114,10 @@ void Reader::start(const char *name, const char **attributes) {
     return;
   if (skipDepth > 0) {
     ++skipDepth;
+    return;
+  }
+  if (graphicDepth > 0) {
+    startInGraphic(name, attributes);
     return;
   }
   if (stack.empty()) {
@@ -803,6 +1146,12 @@ void Reader::end() {
     --skipDepth;
     return;
   }
+  // Depth 1 is the <data> or <default> of the graphic itself.
+  if (graphicDepth > 1) {
+    endInGraphic();
+    return;
+  }
+  graphicDepth = 0;
   const Open closed = stack.back();
   stack.pop_back();
   if (closed.frame == Frame::Data || closed.frame == Frame::Default)
@@ -811,6 +1160,8 @@ void Reader::end() {
     applyData();
   else if (closed.frame == Frame::Default)
     applyDefault();
+  else if (closed.frame == Frame::Graph)
+    resolveWaitingEdges(closed);
   else if ((closed.frame == Frame::Node || closed.frame == Frame::Edge) &&
            ++elementsSinceProgress >= PROGRESS_STEP)
     goOn();
@@ -841,6 +1192,10 @@ bool Reader::startInKey(const char *name) {
   if (sameText(name, "default")) {
     markValueStart();
     stack.push_back({Frame::Default, nullptr, 0, true});
+    if (dataKey != nullptr && dataKey->graphics != Graphics::None) {
+      graphic = Graphic();
+      graphicDepth = 1;
+    }
     return true;
   }
   skip();
@@ -888,7 +1243,90 @@ bool Reader::startInEdge(const char *name, const char **attributes) {
   return true;
 }
 
+// --- yEd's graphics ---------------------------------------------------------------
+
+namespace {
+
+double realAttribute(const char **attributes, const char *name) {
+  double v = 0;
+  const char *text = attributeOf(attributes, name);
+  if (text == nullptr || !parseReal(text, v) || !std::isfinite(v))
+    return 0;
+  return v;
+}
+
+bool colorAttribute(const char **attributes, vmr::Color &color) {
+  const char *text = attributeOf(attributes, "color");
+  if (text == nullptr || !parseHexColor(text, color))
+    return false;
+  const char *transparent = attributeOf(attributes, "transparent");
+  if (transparent != nullptr && std::strcmp(transparent, "true") == 0)
+    color.a = 0;
+  return true;
+}
+
+} // namespace
+
+// Inside a <data> (or <default>) of yEd's graphics every element is looked
+// at by its local name, whatever the prefix; what the view properties cannot
+// hold is passed over.
+void Reader::startInGraphic(const char *name, const char **attributes) {
+  if (labelDepth != 0)
+    labelTextDone = true;
+  ++graphicDepth;
+  const std::string_view local = localName(name);
+  if (local == "Geometry" && !graphic.geometry) {
+    graphic.geometry = true;
+    graphic.x = realAttribute(attributes, "x");
+    graphic.y = realAttribute(attributes, "y");
+    graphic.width = realAttribute(attributes, "width");
+    graphic.height = realAttribute(attributes, "height");
+  } else if (local == "Fill" && !graphic.fill) {
+    graphic.fill = colorAttribute(attributes, graphic.fillColor);
+  } else if ((local == "NodeLabel" || local == "EdgeLabel") && !graphic.label && labelDepth == 0) {
+    labelDepth = graphicDepth;
+    labelTextDone = false;
+    graphic.labelText.clear();
+  } else if (local == "LineStyle" && !graphic.line) {
+    graphic.line = colorAttribute(attributes, graphic.lineColor);
+  } else if (local == "Path" && !graphic.path && pathDepth == 0) {
+    pathDepth = graphicDepth;
+  } else if (local == "Point" && pathDepth != 0) {
+    // yEd's y axis points down, ours up.
+    graphic.bends.emplace_back(float(realAttribute(attributes, "x")),
+                               float(-realAttribute(attributes, "y")), 0.0f);
+  }
+}
+
+void Reader::endInGraphic() {
+  if (labelDepth == graphicDepth) {
+    labelDepth = 0;
+    graphic.label = true;
+  }
+  if (pathDepth == graphicDepth) {
+    pathDepth = 0;
+    graphic.path = true;
+  }
+  --graphicDepth;
+}
+
 // --- keys -------------------------------------------------------------------------
+
+namespace {
+
+const char *domainWord(Domain d) {
+  switch (d) {
+  case Domain::Node: return "nodes";
+  case Domain::Edge: return "edges";
+  case Domain::All: return "all";
+  case Domain::Graph: return "graphs";
+  case Domain::GraphML: return "graphml";
+  case Domain::Other: break;
+  }
+  return "other elements";
+}
+
+} // namespace
 
 bool Reader::readKey(const char **attributes) {
   if (rootGraphSeen)
@@ -896,49 +1334,74 @@ bool Reader::readKey(const char **attributes) {
   const char *id = attributeOf(attributes, "id");
   if (id == nullptr)
     return fail("malformed: <key> without an id");
-  if (keys.count(std::string_view(id)) != 0)
-    return fail("malformed: key " + quoted(id) + " declared twice");
   std::unique_ptr<Key> key(new Key);
   key->id = id;
   const char *domain = attributeOf(attributes, "for");
   const std::string_view forWhat = domain == nullptr ? "all" : domain;
-  if (forWhat == "node")
+  if (forWhat == "node") {
+    key->domain = Domain::Node;
     key->nodes = true;
-  else if (forWhat == "edge")
+  } else if (forWhat == "edge") {
+    key->domain = Domain::Edge;
     key->edges = true;
-  else if (forWhat == "all")
-    key->nodes = key->edges = true;
-  else if (forWhat == "graph" || forWhat == "graphml")
+  } else if (forWhat == "all") {
+    key->domain = Domain::All;
+    key->nodes = key->edges = key->graphs = true;
+  } else if (forWhat == "graph" || forWhat == "graphml") {
+    key->domain = forWhat == "graph" ? Domain::Graph : Domain::GraphML;
     key->graphs = true;
-  else if (forWhat == "hyperedge" || forWhat == "port" || forWhat == "endpoint")
-    key->graphs = false; // no element of these kinds is ever read
-  else
+  } else if (forWhat == "hyperedge" || forWhat == "port" || forWhat == "endpoint") {
+    key->domain = Domain::Other; // no element of these kinds is ever read
+  } else {
     return fail("malformed: key " + quoted(id) + " for " + quoted(forWhat) +
                 ", not node, edge, graph, graphml or all");
+  }
+  auto found = groups.find(std::string_view(id));
+  if (found == groups.end()) {
+    std::unique_ptr<KeyGroup> made(new KeyGroup);
+    made->id = id;
+    // The map's view looks into the group's own copy of the id.
+    const std::string_view view(made->id);
+    found = groups.emplace(view, std::move(made)).first;
+  }
+  KeyGroup &owner = *found->second;
+  Key *&slot = owner.slot(key->domain);
+  if (slot != nullptr && key->domain != Domain::Other)
+    return fail("malformed: key " + quoted(id) + " for " + domainWord(key->domain) + " declared twice");
   const char *name = attributeOf(attributes, "attr.name");
   key->name = name != nullptr ? name : id;
   if (!makeKeyTarget(*key, attributes))
     return false;
   stack.push_back({Frame::Key, nullptr, 0, true});
-  keyOrder.push_back(key.get());
+  slot = key.get();
   dataKey = key.get(); // its <default>, if any
-  const std::string_view keyId(key->id);
-  keys.emplace(keyId, std::move(key));
+  keyOrder.push_back(std::move(key));
   return true;
 }
 
 bool Reader::makeKeyTarget(Key &key, const char **attributes) {
+  // yEd's keys: its graphics go to the view properties, the rest is passed
+  // over. Our own forms of the view properties for other tools are passed
+  // over as well, as our typed keys say the same exactly.
+  if (attributeOf(attributes, KEY_VIEW) != nullptr) {
+    key.ignored = true;
+    return true;
+  }
+  if (const char *yfiles = attributeOf(attributes, "yfiles.type")) {
+    if (std::strcmp(yfiles, "nodegraphics") == 0 && key.nodes)
+      key.graphics = Graphics::Node;
+    else if (std::strcmp(yfiles, "edgegraphics") == 0 && key.edges)
+      key.graphics = Graphics::Edge;
+    else
+      key.ignored = true;
+    return true;
+  }
   const char *type = attributeOf(attributes, "attr.type");
-  if (type == nullptr)
-    type = "string";
-  const std::string_view t = type;
-  if (t != "boolean" && t != "int" && t != "long" && t != "float" && t != "double" && t != "string")
-    return fail("malformed: key " + quoted(key.id) + " type " + quoted(t) +
-                " is none of boolean, int, long, float, double, string");
+  const std::string_view t = type == nullptr ? "string" : type;
   const char *ourType = attributeOf(attributes, KEY_TYPE);
   if (const char *subGraph = attributeOf(attributes, KEY_SUBGRAPH))
     return makeSubGraphKey(key, subGraph, attributes);
-  if (key.graphs) {
+  if (key.domain == Domain::Graph || key.domain == Domain::GraphML) {
     if (const char *of = attributeOf(attributes, KEY_ATTRIBUTES)) {
       unsigned int id;
       Graph *owner = parseId(of, id) ? graph->descendantGraph(id) : nullptr;
@@ -948,19 +1411,9 @@ bool Reader::makeKeyTarget(Key &key, const char **attributes) {
       key.target.reset(new AttributesTarget(owner));
       return true;
     }
-    std::string kind = t == "int"     ? "integer"
-                       : t == "float" ? "double"
-                                      : std::string(t);
-    if (ourType != nullptr) {
-      if (!isDataSetKind(ourType))
-        return fail("malformed: key " + quoted(key.id) + " names the unknown attribute type " +
-                    quoted(ourType));
-      kind = ourType;
-    }
-    key.target.reset(new AttributeTarget(key.name, kind));
-    return true;
+    return makeGraphTarget(key, t, ourType);
   }
-  if (!key.nodes && !key.edges)
+  if (key.domain == Domain::Other)
     return true; // a key of hyperedges or ports: refused when used
   Graph *owner = graph;
   if (const char *of = attributeOf(attributes, KEY_GRAPH)) {
@@ -970,44 +1423,101 @@ bool Reader::makeKeyTarget(Key &key, const char **attributes) {
       return fail("malformed: key " + quoted(key.id) + " belongs to graph " + quoted(of) +
                   ", which no earlier key declares");
   }
-  if (const char *ownName = attributeOf(attributes, KEY_NAME))
+  bool literal = false;
+  if (const char *ownName = attributeOf(attributes, KEY_NAME)) {
     key.name = ownName;
-  return makePropertyTarget(key, *owner, type, ourType);
+    literal = true;
+  }
+  if (!makePropertyTarget(key, *owner, t, ourType, literal))
+    return false;
+  // A for="all" key's values on graphs are the graph's attributes.
+  if (key.domain == Domain::All) {
+    Key attributeKey;
+    attributeKey.id = key.id;
+    attributeKey.name = key.name;
+    const bool kindKnown = ourType != nullptr && isDataSetKind(ourType);
+    if (!makeGraphTarget(attributeKey, ourType != nullptr ? "string" : t, kindKnown ? ourType : nullptr))
+      return false;
+    key.graphTarget = std::move(attributeKey.target);
+  }
+  return true;
 }
 
-bool Reader::makePropertyTarget(Key &key, Graph &owner, const char *type, const char *ourType) {
-  const std::string_view t = type;
+// Graph keys hold attributes of the data set's kinds.
+bool Reader::makeGraphTarget(Key &key, std::string_view t, const char *ourType) {
+  if (ourType != nullptr) {
+    if (isDataSetKind(ourType)) {
+      key.target.reset(new AttributeTarget(key.name, ourType));
+      return true;
+    }
+    note("key " + quoted(key.id) + " names the attribute type " + quoted(ourType) +
+         ", which this reader does not know: its values are read as strings");
+    key.target.reset(new AttributeTarget(key.name, "string"));
+    return true;
+  }
+  const ValueKind kind = valueKindOf(t);
+  switch (kind) {
+  case ValueKind::Boolean: key.target.reset(new AttributeTarget(key.name, "boolean")); break;
+  case ValueKind::Int: key.target.reset(new AttributeTarget(key.name, "integer")); break;
+  case ValueKind::Long: key.target.reset(new AttributeTarget(key.name, "long")); break;
+  case ValueKind::Real: key.target.reset(new AttributeTarget(key.name, "double")); break;
+  case ValueKind::String: key.target.reset(new AttributeTarget(key.name, "string")); break;
+  case ValueKind::IntList: key.target.reset(new AttributeTarget(key.name, "integer-list", true)); break;
+  case ValueKind::RealList: key.target.reset(new AttributeTarget(key.name, "double-list", true)); break;
+  case ValueKind::StringList: key.target.reset(new AttributeTarget(key.name, "string-list", true)); break;
+  case ValueKind::BooleanList:
+  case ValueKind::Unknown:
+    note("key " + quoted(key.id) + " has the type " + quoted(t) +
+         ", which this reader does not know: its values are read as strings");
+    key.target.reset(new AttributeTarget(key.name, "string"));
+    break;
+  }
+  return true;
+}
+
+bool Reader::makePropertyTarget(Key &key, Graph &owner, std::string_view t, const char *ourType,
+                                bool literal) {
   std::string reason;
   const auto claim = [&](const std::string &typeName) {
     return claimProperty(owner, key.name, key.id, key.nodes, key.edges,
-                         *propertyClassNamed(typeName), reason);
+                         *propertyClassNamed(typeName), literal, reason);
   };
   if (ourType != nullptr) {
-    const PropertyClass *propertyClass = propertyClassNamed(ourType);
-    if (propertyClass == nullptr)
-      return fail("malformed: key " + quoted(key.id) + " names the unknown property type " +
-                  quoted(ourType));
-    PropertyInterface *p = claim(ourType);
-    if (p == nullptr)
-      return fail(reason);
-    key.target = ownTypeTarget(p);
-    return true;
+    if (const PropertyClass *propertyClass = propertyClassNamed(ourType)) {
+      PropertyInterface *p = claim(*propertyClass->typeName);
+      if (p == nullptr)
+        return fail(reason);
+      key.target = ownTypeTarget(p);
+      return true;
+    }
+    note("key " + quoted(key.id) + " names the property type " + quoted(ourType) +
+         ", which this reader does not know: its values are read as strings");
+    t = "string";
   }
-  if (t == "long") {
-    // The class is chosen once every value is known; the name is taken now.
-    key.target.reset(new LongTarget(&owner, key.name, key.id, key.nodes, key.edges));
+  ValueKind kind = valueKindOf(t);
+  if (kind == ValueKind::Unknown) {
+    note("key " + quoted(key.id) + " has the type " + quoted(t) +
+         ", which this reader does not know: its values are read as strings");
+    kind = ValueKind::String;
+  }
+  if (kind == ValueKind::Long) {
+    // The class is chosen once every value is known.
+    key.target.reset(new LongTarget(&owner, key.name, key.id, key.nodes, key.edges, literal));
     return true;
   }
   PropertyInterface *p = nullptr;
-  if (t == "boolean") {
+  switch (kind) {
+  case ValueKind::Boolean:
     if ((p = claim(vmr::BooleanProperty::propertyTypename)) != nullptr)
       key.target.reset(new PropertyTarget<vmr::BooleanProperty, BooleanText>(
           static_cast<vmr::BooleanProperty *>(p)));
-  } else if (t == "int") {
+    break;
+  case ValueKind::Int:
     if ((p = claim(vmr::IntegerProperty::propertyTypename)) != nullptr)
       key.target.reset(new PropertyTarget<vmr::IntegerProperty, IntText>(
           static_cast<vmr::IntegerProperty *>(p)));
-  } else if (t == "float" || t == "double") {
+    break;
+  case ValueKind::Real:
     if ((p = claim(vmr::DoubleProperty::propertyTypename)) != nullptr) {
       auto *reals = static_cast<vmr::DoubleProperty *>(p);
       // A real the document does not give is no number, as igraph and most
@@ -1019,18 +1529,47 @@ bool Reader::makePropertyTarget(Key &key, Graph &owner, const char *type, const 
         reals->setAllEdgeValue(none);
       key.target.reset(new PropertyTarget<vmr::DoubleProperty, RealText>(reals));
     }
-  } else {
+    break;
+  case ValueKind::BooleanList:
+    if ((p = claim(vmr::BooleanVectorProperty::propertyTypename)) != nullptr)
+      key.target.reset(new ListTarget<vmr::BooleanVectorProperty, BooleanListText>(
+          static_cast<vmr::BooleanVectorProperty *>(p)));
+    break;
+  case ValueKind::IntList:
+    if ((p = claim(vmr::IntegerVectorProperty::propertyTypename)) != nullptr)
+      key.target.reset(new ListTarget<vmr::IntegerVectorProperty, IntListText>(
+          static_cast<vmr::IntegerVectorProperty *>(p)));
+    break;
+  case ValueKind::RealList:
+    if ((p = claim(vmr::DoubleVectorProperty::propertyTypename)) != nullptr)
+      key.target.reset(new ListTarget<vmr::DoubleVectorProperty, RealListText>(
+          static_cast<vmr::DoubleVectorProperty *>(p)));
+    break;
+  case ValueKind::StringList:
+    if ((p = claim(vmr::StringVectorProperty::propertyTypename)) != nullptr)
+      key.target.reset(new ListTarget<vmr::StringVectorProperty, StringListText>(
+          static_cast<vmr::StringVectorProperty *>(p)));
+    break;
+  default:
     if ((p = claim(vmr::StringProperty::propertyTypename)) != nullptr)
       key.target.reset(new PropertyTarget<vmr::StringProperty, PlainText>(
           static_cast<vmr::StringProperty *>(p)));
+    break;
   }
   return p != nullptr || fail(reason);
 }
 
+// A name already held by a property of another class, or on the same side,
+// is settled so that the export can give the document's own name back: a
+// node-only or edge-only key gets "NAME (node)" or "NAME (edge)", which the
+// writer writes as attr.name NAME again on that side; any other clash gets
+// "NAME (KEYID)".
 PropertyInterface *Reader::claimProperty(Graph &owner, const std::string &name,
                                          const std::string &keyId, bool nodes, bool edges,
-                                         const PropertyClass &propertyClass, std::string &reason) {
-  const bool reserved = owner.getId() == 0 && (name == ID_PROPERTY || name == DIRECTED_PROPERTY);
+                                         const PropertyClass &propertyClass, bool literal,
+                                         std::string &reason) {
+  const bool reserved =
+      !literal && owner.getId() == 0 && (name == ID_PROPERTY || name == DIRECTED_PROPERTY);
   auto claimed = claims.find({owner.getId(), name});
   PropertyInterface *existing = owner.localProperty(name);
   const bool shareable = !reserved && existing != nullptr && claimed != claims.end() &&
@@ -1043,7 +1582,14 @@ PropertyInterface *Reader::claimProperty(Graph &owner, const std::string &name,
     return existing;
   }
   if (reserved || existing != nullptr) {
-    chosen = name + " (" + keyId + ")";
+    if (literal) {
+      reason = "malformed: key " + quoted(keyId) + ": the property " + quoted(name) +
+               " is declared twice";
+      return nullptr;
+    }
+    chosen = nodes != edges ? name + (nodes ? " (node)" : " (edge)") : name + " (" + keyId + ")";
+    if (owner.localProperty(chosen) != nullptr)
+      chosen = name + " (" + keyId + ")";
     if (owner.localProperty(chosen) != nullptr) {
       reason = "malformed: key " + quoted(keyId) + ": the properties " + quoted(name) + " and " +
                quoted(chosen) + " both exist";
@@ -1052,11 +1598,16 @@ PropertyInterface *Reader::claimProperty(Graph &owner, const std::string &name,
   }
   PropertyInterface *made = propertyClass.create(owner, chosen);
   if (made == nullptr) {
-    reason = "malformed: key " + quoted(keyId) + ": no property " + quoted(chosen) + " can be made";
+    reason = "unsupported: key " + quoted(keyId) + ": no property " + quoted(chosen) + " can be made";
     return nullptr;
   }
   claims[{owner.getId(), chosen}] = {nodes, edges};
   return made;
+}
+
+bool Reader::claimedByKey(const char *name, bool nodes) const {
+  const auto claimed = claims.find({0u, std::string(name)});
+  return claimed != claims.end() && (nodes ? claimed->second.first : claimed->second.second);
 }
 
 bool Reader::makeSubGraphKey(Key &key, const char *subGraphText, const char **attributes) {
@@ -1080,12 +1631,12 @@ bool Reader::makeSubGraphKey(Key &key, const char *subGraphText, const char **at
     vmr::GraphAbstract *hierarchy = dynamic_cast<vmr::GraphAbstract *>(parent);
     subGraph = hierarchy == nullptr ? nullptr : hierarchy->addSubGraph(id, nullptr, "");
     if (subGraph == nullptr)
-      return fail("malformed: key " + quoted(key.id) + ": subgraph " + std::to_string(id) +
+      return fail("unsupported: key " + quoted(key.id) + ": subgraph " + std::to_string(id) +
                   " cannot be made");
     if (id >= nextSubGraphId)
       nextSubGraphId = id + 1;
   }
-  key.target.reset(new MemberTarget(subGraph));
+  key.target.reset(new MemberTarget(*this, subGraph));
   return true;
 }
 
@@ -1112,7 +1663,11 @@ bool Reader::readGraph(const char **attributes) {
   rootGraphSeen = true;
   if (!readEdgeDefault(attributes, rootDirected, *graph))
     return false;
-  stack.push_back({Frame::Graph, graph, 0, rootDirected});
+  if (nodeGraphicDefault != nullptr)
+    applyGraphicDefault(*nodeGraphicDefault, Frame::Node);
+  if (edgeGraphicDefault != nullptr)
+    applyGraphicDefault(*edgeGraphicDefault, Frame::Edge);
+  stack.push_back({Frame::Graph, graph, 0, rootDirected, waiting.size()});
   return true;
 }
 
@@ -1124,8 +1679,9 @@ bool Reader::readNestedGraph(const char **attributes) {
     ++nextSubGraphId;
   Graph *subGraph = parent == nullptr ? nullptr : parent->addSubGraph(nextSubGraphId++, nullptr, "");
   if (subGraph == nullptr)
-    return fail("malformed: no subgraph can be made for this <graph>");
-  bool directed = stack.back().directed;
+    return fail("unsupported: no subgraph can be made for this <graph>");
+  // Without an edgedefault of its own, a nested graph has its parent's.
+  bool directed = rootDirected;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
     if (it->frame == Frame::Graph) {
       directed = it->directed;
@@ -1133,7 +1689,7 @@ bool Reader::readNestedGraph(const char **attributes) {
     }
   if (!readEdgeDefault(attributes, directed, *subGraph))
     return false;
-  stack.push_back({Frame::Graph, subGraph, 0, directed});
+  stack.push_back({Frame::Graph, subGraph, 0, directed, waiting.size()});
   return true;
 }
 
@@ -1183,6 +1739,13 @@ bool Reader::registerNodeId(std::string_view id, std::uint32_t n) {
 vmr::StringProperty *Reader::idProperty() {
   if (ids != nullptr)
     return ids;
+  // A key of our own writer may hold the name already, for a property of
+  // that name it could not write as the document's ids.
+  if (graph->localProperty(ID_PROPERTY) != nullptr) {
+    fail("unsupported: the document's node or edge ids and its key of the property " +
+         quoted(ID_PROPERTY) + " would both be kept under that name");
+    return nullptr;
+  }
   ids = graph->getLocalProperty<vmr::StringProperty>(ID_PROPERTY);
   if (ids == nullptr)
     return nullptr;
@@ -1199,12 +1762,68 @@ vmr::StringProperty *Reader::idProperty() {
 vmr::BooleanProperty *Reader::directedProperty() {
   if (directions != nullptr)
     return directions;
+  if (graph->localProperty(DIRECTED_PROPERTY) != nullptr) {
+    fail("unsupported: the document's edge directions and its key of the property " +
+         quoted(DIRECTED_PROPERTY) + " would both be kept under that name");
+    return nullptr;
+  }
   directions = graph->getLocalProperty<vmr::BooleanProperty>(DIRECTED_PROPERTY);
   if (directions != nullptr) {
     claims[{0, DIRECTED_PROPERTY}] = {true, true};
     directions->setAllEdgeValue(rootDirected);
   }
   return directions;
+}
+
+std::uint64_t Reader::membershipBudget() const {
+  const std::uint64_t bytes = std::max<std::uint64_t>(totalBytes, fedBytes);
+  return std::max<std::uint64_t>(MEMBERSHIP_FLOOR, MEMBERSHIPS_PER_BYTE * bytes);
+}
+
+bool Reader::countMemberships(std::uint64_t added) {
+  memberships += added;
+  if (memberships <= membershipBudget())
+    return true;
+  return fail("rejected: the nested graphs and subgraph keys make more than " +
+              std::to_string(membershipBudget()) + " memberships of subgraphs (" +
+              std::to_string(MEMBERSHIPS_PER_BYTE) + " for each byte of the document)");
+}
+
+namespace {
+
+/// The graphs from g up (below the root) that lack the node: each gains it.
+std::uint64_t newNodeMemberships(Graph *g, vmr::node n) {
+  std::uint64_t count = 0;
+  for (; g != nullptr && g->getId() != 0 && !g->containsNode(n); g = g->getSuperGraph())
+    ++count;
+  return count;
+}
+
+std::uint64_t newEdgeMemberships(Graph *g, vmr::edge e) {
+  std::uint64_t count = 0;
+  for (; g != nullptr && g->getId() != 0 && !g->containsEdge(e); g = g->getSuperGraph())
+    ++count;
+  return count;
+}
+
+} // namespace
+
+bool Reader::joinNode(Graph *subGraph, vmr::node n) {
+  if (!countMemberships(newNodeMemberships(subGraph, n)))
+    return false;
+  OneElement<vmr::node> one{n};
+  subGraph->addNodesFrom(&one);
+  return true;
+}
+
+bool Reader::joinEdge(Graph *subGraph, vmr::edge e) {
+  if (!countMemberships(newEdgeMemberships(subGraph, e) +
+                        newNodeMemberships(subGraph, graph->source(e)) +
+                        newNodeMemberships(subGraph, graph->target(e))))
+    return false;
+  OneElement<vmr::edge> one{e};
+  subGraph->addEdgesFrom(&one);
+  return true;
 }
 
 bool Reader::readNode(const char **attributes) {
@@ -1221,15 +1840,37 @@ bool Reader::readNode(const char **attributes) {
     return fail("rejected: the graph holds no more nodes");
   ++nodeCount;
   Graph *owner = stack.back().graph;
-  if (owner != graph) {
-    OneElement<vmr::node> one{vmr::node(n)};
-    owner->addNodesFrom(&one);
-  }
+  if (owner != graph && !joinNode(owner, vmr::node(n)))
+    return false;
   if (ids == nullptr && canonicalCount != nodeCount && idProperty() == nullptr)
-    return fail("malformed: the property " + quoted(ID_PROPERTY) + " cannot be made");
+    return fail("unsupported: the property " + quoted(ID_PROPERTY) + " cannot be made");
   if (ids != nullptr)
     ids->setNodeValue(vmr::node(n), std::string(id));
   stack.push_back({Frame::Node, owner, n, true});
+  return true;
+}
+
+bool Reader::makeEdge(std::uint32_t s, std::uint32_t t, Graph *owner, const char *id,
+                      bool directedGiven, bool isDirected, std::uint32_t &e) {
+  if (edgeCount == 0xFFFFFFFEu)
+    return fail("rejected: more than 4294967294 edges");
+  edgeEnds[0] = {vmr::node(s), vmr::node(t)};
+  graph->createEdges(edgeEnds, addedEdges);
+  if (addedEdges[0].id != edgeCount)
+    return fail("rejected: the graph holds no more edges");
+  e = edgeCount++;
+  if (owner != graph && !joinEdge(owner, vmr::edge(e)))
+    return false;
+  if (id != nullptr) {
+    if (idProperty() == nullptr)
+      return fail("unsupported: the property " + quoted(ID_PROPERTY) + " cannot be made");
+    ids->setEdgeValue(vmr::edge(e), std::string(id));
+  }
+  if (directedGiven || isDirected != rootDirected) {
+    if (directedProperty() == nullptr)
+      return fail("unsupported: the property " + quoted(DIRECTED_PROPERTY) + " cannot be made");
+    directions->setEdgeValue(vmr::edge(e), isDirected);
+  }
   return true;
 }
 
@@ -1250,40 +1891,72 @@ bool Reader::readEdge(const char **attributes) {
   }
   if (source == nullptr || target == nullptr)
     return fail(std::string("malformed: <edge> without a ") + (source == nullptr ? "source" : "target"));
-  const std::uint32_t s = nodeOf(source);
-  const std::uint32_t t = nodeOf(target);
-  if (s == NodeIdTable::ABSENT || t == NodeIdTable::ABSENT)
-    return fail("malformed: edge " + std::string(s == NodeIdTable::ABSENT ? "source " : "target ") +
-                quoted(s == NodeIdTable::ABSENT ? source : target) + " names no node declared before it");
-  if (edgeCount == 0xFFFFFFFEu)
-    return fail("rejected: more than 4294967294 edges");
   bool isDirected = stack.back().directed;
   if (directed != nullptr) {
     if (std::strcmp(directed, "true") != 0 && std::strcmp(directed, "false") != 0)
       return fail("malformed: directed " + quoted(directed) + ", not true or false");
     isDirected = directed[0] == 't';
   }
-  edgeEnds[0] = {vmr::node(s), vmr::node(t)};
-  graph->createEdges(edgeEnds, addedEdges);
-  if (addedEdges[0].id != edgeCount)
-    return fail("rejected: the graph holds no more edges");
-  const std::uint32_t e = edgeCount++;
   Graph *owner = stack.back().graph;
-  if (owner != graph) {
-    OneElement<vmr::edge> one{vmr::edge(e)};
-    owner->addEdgesFrom(&one);
+  const std::uint32_t s = nodeOf(source);
+  const std::uint32_t t = nodeOf(target);
+  if (s == NodeIdTable::ABSENT || t == NodeIdTable::ABSENT) {
+    // GraphML's order is free: the edge waits for the end of its graph.
+    WaitingEdge w;
+    w.source = source;
+    w.target = target;
+    w.hasId = id != nullptr;
+    if (id != nullptr)
+      w.id = id;
+    w.directedGiven = directed != nullptr;
+    w.directed = isDirected;
+    w.owner = owner;
+    w.at = here();
+    waiting.push_back(std::move(w));
+    stack.push_back({Frame::Edge, owner, WAITING, true, waiting.size() - 1});
+    return true;
   }
-  if (id != nullptr) {
-    if (idProperty() == nullptr)
-      return fail("malformed: the property " + quoted(ID_PROPERTY) + " cannot be made");
-    ids->setEdgeValue(vmr::edge(e), std::string(id));
-  }
-  if (directed != nullptr || isDirected != rootDirected) {
-    if (directedProperty() == nullptr)
-      return fail("malformed: the property " + quoted(DIRECTED_PROPERTY) + " cannot be made");
-    directions->setEdgeValue(vmr::edge(e), isDirected);
-  }
+  std::uint32_t e;
+  if (!makeEdge(s, t, owner, id, directed != nullptr, isDirected, e))
+    return false;
   stack.push_back({Frame::Edge, owner, e, true});
+  return true;
+}
+
+bool Reader::resolveWaitingEdges(const Open &graphFrame) {
+  const bool root = graphFrame.graph == graph;
+  std::size_t kept = graphFrame.waiting;
+  for (std::size_t i = graphFrame.waiting; i < waiting.size(); ++i) {
+    WaitingEdge &w = waiting[i];
+    const std::uint32_t s = nodeOf(std::string_view(w.source));
+    const std::uint32_t t = nodeOf(std::string_view(w.target));
+    if (s == NodeIdTable::ABSENT || t == NodeIdTable::ABSENT) {
+      if (root) {
+        const bool noSource = s == NodeIdTable::ABSENT;
+        return failAt(w.at, "malformed: edge " + std::string(noSource ? "source " : "target ") +
+                                quoted(noSource ? w.source : w.target) + " names no node of the document");
+      }
+      if (kept != i)
+        waiting[kept] = std::move(w);
+      ++kept; // for the enclosing graph
+      continue;
+    }
+    std::uint32_t e;
+    if (!makeEdge(s, t, w.owner, w.hasId ? w.id.c_str() : nullptr, w.directedGiven, w.directed, e))
+      return false;
+    const Open edgeFrame{Frame::Edge, w.owner, e, true};
+    for (WaitingValue &v : w.values) {
+      if (v.graphic != nullptr)
+        applyGraphic(*v.graphic, Frame::Edge, e);
+      else if (!applyValue(*v.key, edgeFrame, v.text, v.at))
+        return false;
+    }
+    if (++elementsSinceProgress >= PROGRESS_STEP && !goOn())
+      return false;
+  }
+  waiting.erase(waiting.begin() + std::ptrdiff_t(kept), waiting.end());
+  if (waiting.empty())
+    std::vector<WaitingEdge>().swap(waiting);
   return true;
 }
 
@@ -1292,27 +1965,28 @@ bool Reader::readEdge(const char **attributes) {
 // Every value looks its key up: a few keys are found fastest one by one.
 // Writers give every element's values in one order of their keys, so the
 // key that followed the last one found is tried first.
-Key *Reader::keyNamed(const char *id) {
-  Key *const expected = lastKey == nullptr ? nullptr : lastKey->next;
-  if (expected != nullptr && sameText(expected->id.c_str(), id))
-    return lastKey = expected;
-  Key *found = nullptr;
-  if (keyOrder.size() <= 32) {
-    for (Key *key : keyOrder)
-      if (sameText(key->id.c_str(), id)) {
-        found = key;
-        break;
-      }
+Key *Reader::keyFor(const char *id, Frame where, KeyGroup *&group) {
+  KeyGroup *const expected = lastGroup == nullptr ? nullptr : lastGroup->next;
+  if (expected != nullptr && sameText(expected->id.c_str(), id)) {
+    group = expected;
   } else {
-    const auto at = keys.find(std::string_view(id));
-    found = at == keys.end() ? nullptr : at->second.get();
+    const auto at = groups.find(std::string_view(id));
+    group = at == groups.end() ? nullptr : at->second.get();
+    if (group == nullptr)
+      return nullptr;
+    if (lastGroup != nullptr)
+      lastGroup->next = group;
   }
-  if (found != nullptr) {
-    if (lastKey != nullptr)
-      lastKey->next = found;
-    lastKey = found;
+  lastGroup = group;
+  switch (where) {
+  case Frame::Node: return group->node != nullptr ? group->node : group->all;
+  case Frame::Edge: return group->edge != nullptr ? group->edge : group->all;
+  case Frame::Graph:
+    return group->graph != nullptr ? group->graph : group->graphml != nullptr ? group->graphml : group->all;
+  case Frame::GraphML:
+    return group->graphml != nullptr ? group->graphml : group->graph != nullptr ? group->graph : group->all;
+  default: return nullptr;
   }
-  return found;
 }
 
 namespace {
@@ -1338,31 +2012,42 @@ unsigned long long lineBreaksIn(const char *first, const char *last) {
 
 } // namespace
 
-// Where a value starts is worked out only when it fails, as asking expat for
-// lines and columns at every value would cost it a second pass over the
-// text: from the parser's place (the value's end tag) back over the bytes in
-// between, which are still in expat's buffer. Where they are not, the end
-// tag's place is told.
-bool Reader::failAtValue(const std::string &reason) {
+// Where a value starts is worked out only when it is needed, as asking
+// expat for lines and columns at every value would cost it a second pass
+// over the text: from the parser's place (the value's end tag) back over the
+// bytes in between, which are still in expat's buffer. Where they are not,
+// the end tag's place is told. A document in another encoding than UTF-8
+// has the place asked at the value's start instead.
+Position Reader::valuePosition() {
+  if (!utf8)
+    return valueStart;
   const XML_Index now = XML_GetCurrentByteIndex(parser);
-  const unsigned long long endLine = XML_GetCurrentLineNumber(parser);
-  const unsigned long long endColumn = XML_GetCurrentColumnNumber(parser) + 1;
+  Position at;
+  at.line = XML_GetCurrentLineNumber(parser);
+  at.column = XML_GetCurrentColumnNumber(parser) + 1;
+  at.offset = now < 0 ? dataOffset : static_cast<unsigned long long>(now);
   int offset = 0, size = 0;
   const char *context = XML_GetInputContext(parser, &offset, &size);
   const long long back = now < 0 ? -1 : now - static_cast<long long>(dataOffset);
   if (context == nullptr || back < 0 || back > offset)
-    return failAt(endLine, endColumn, now < 0 ? dataOffset : static_cast<unsigned long long>(now), reason);
+    return at;
   const char *start = context + offset - back;
   const char *end = context + offset;
   const unsigned long long breaks = lineBreaksIn(start, end);
-  if (breaks == 0)
-    return failAt(endLine, endColumn - charactersIn(start, end), dataOffset, reason);
+  if (breaks == 0) {
+    at.column -= charactersIn(start, end);
+    at.offset = dataOffset;
+    return at;
+  }
   const char *lineStart = start;
   while (lineStart != context && lineStart[-1] != '\n' && lineStart[-1] != '\r')
     --lineStart;
   if (lineStart == context)
-    return failAt(endLine, endColumn, static_cast<unsigned long long>(now), reason);
-  return failAt(endLine - breaks, 1 + charactersIn(lineStart, start), dataOffset, reason);
+    return at;
+  at.line -= breaks;
+  at.column = 1 + charactersIn(lineStart, start);
+  at.offset = dataOffset;
+  return at;
 }
 
 // Text matters only inside values: outside them expat is not asked to hand
@@ -1372,68 +2057,201 @@ void Reader::markValueStart() {
   text.clear();
   const XML_Index at = XML_GetCurrentByteIndex(parser);
   dataOffset = at < 0 ? 0 : static_cast<unsigned long long>(at);
+  if (!utf8)
+    valueStart = here();
 }
 
 bool Reader::readData(const char **attributes, Frame parent) {
   const char *keyId = attributeOf(attributes, "key");
   if (keyId == nullptr)
     return fail("malformed: <data> without a key");
-  Key *const known = keyNamed(keyId);
-  if (known == nullptr)
+  KeyGroup *group = nullptr;
+  Key *const known = keyFor(keyId, parent, group);
+  if (group == nullptr)
     return fail("malformed: <data> for the undeclared key " + quoted(keyId));
-  Key &key = *known;
-  const bool fits = parent == Frame::Node   ? key.nodes
-                    : parent == Frame::Edge ? key.edges
-                                            : key.graphs;
-  if (!fits)
+  if (known == nullptr)
     return fail("malformed: key " + quoted(keyId) + " is not for " +
                 (parent == Frame::Node ? "nodes" : parent == Frame::Edge ? "edges" : "graphs"));
-  dataKey = &key;
+  dataKey = known;
   markValueStart();
   const Open &owner = stack.back();
-  stack.push_back({Frame::Data, owner.graph, owner.element, true});
+  stack.push_back({Frame::Data, owner.graph, owner.element, true, owner.waiting});
+  if (known->graphics != Graphics::None) {
+    graphic = Graphic();
+    graphicDepth = 1;
+  }
   return true;
 }
 
 bool Reader::applyData() {
+  Key &key = *dataKey;
   const Open &owner = stack.back();
-  KeyTarget &target = *dataKey->target;
+  if (key.ignored)
+    return true;
+  const bool waits = owner.frame == Frame::Edge && owner.element == WAITING;
+  if (key.graphics != Graphics::None) {
+    const bool fits = (key.graphics == Graphics::Node) == (owner.frame == Frame::Node);
+    if (!fits)
+      return true; // graphics of the other kind of element: nothing to draw
+    if (waits)
+      waiting[owner.waiting].values.push_back({&key, std::string(), Position(), std::make_unique<Graphic>(graphic)});
+    else
+      applyGraphic(graphic, owner.frame, owner.element);
+    return true;
+  }
+  if (waits) {
+    waiting[owner.waiting].values.push_back({&key, text, valuePosition(), nullptr});
+    return true;
+  }
+  // The parser's place is asked for only when the value fails.
+  Position unknown;
+  unknown.line = 0;
+  return applyValue(key, owner, text, unknown);
+}
+
+bool Reader::applyValue(Key &key, const Open &owner, std::string_view value, const Position &at) {
+  KeyTarget *target = owner.frame == Frame::Node || owner.frame == Frame::Edge
+                          ? key.target.get()
+                          : (key.graphTarget != nullptr ? key.graphTarget.get() : key.target.get());
+  if (target == nullptr)
+    return true;
+  if (target->emptyIsNoValue() && trimmed(value).empty())
+    return true;
   bool set;
   if (owner.frame == Frame::Node)
-    set = target.setNode(owner.element, text);
+    set = target->setNode(owner.element, value);
   else if (owner.frame == Frame::Edge)
-    set = target.setEdge(owner.element, text);
+    set = target->setEdge(owner.element, value);
   else
-    set = target.setGraph(*owner.graph, text);
-  if (set)
-    return true;
-  return failAtValue(
-                "malformed: value " + shownValue(text) + " of key " + quoted(dataKey->id) +
-                    " is not of type " + target.typeName());
+    set = target->setGraph(*owner.graph, value);
+  if (set || failed)
+    return !failed;
+  const std::string reason = "malformed: value " + shownValue(value) + " of key " + quoted(key.id) +
+                             " is not of type " + target->typeName();
+  return at.line == 0 ? failAtValue(reason) : failAt(at, reason);
 }
 
 bool Reader::applyDefault() {
   Key &key = *dataKey;
-  if (key.target == nullptr)
+  if (key.graphics != Graphics::None) {
+    // Applied once every key is known, as a typed key of ours that follows
+    // wins.
+    (key.graphics == Graphics::Node ? nodeGraphicDefault : edgeGraphicDefault) =
+        std::make_unique<Graphic>(graphic);
+    return true;
+  }
+  if (key.target == nullptr || key.ignored)
+    return true;
+  if (key.target->emptyIsNoValue() && trimmed(text).empty())
     return true;
   bool set = true;
   if (key.nodes)
     set = key.target->setNodeDefault(text);
   if (set && key.edges)
     set = key.target->setEdgeDefault(text);
-  if (set && key.graphs)
+  if (set && (key.domain == Domain::Graph || key.domain == Domain::GraphML))
     set = key.target->setGraph(*graph, text);
   return set || failAtValue("malformed: default " + shownValue(text) + " of key " + quoted(key.id) +
-                         " is not of type " + key.target->typeName());
+                         " is not " + key.target->defaultTypeName());
+}
+
+// --- the view properties ---------------------------------------------------------
+
+// yEd's geometry is the box's top left corner, its y axis points down; ours
+// are the centre and up.
+void Reader::applyGraphic(const Graphic &g, Frame where, unsigned int element) {
+  const bool nodes = where == Frame::Node;
+  viewFromGraphics = true;
+  if (nodes && g.geometry) {
+    if (!claimedByKey(VIEW_LAYOUT, true))
+      if (auto *layout = graph->getLocalProperty<vmr::LayoutProperty>(VIEW_LAYOUT))
+        layout->setNodeValue(vmr::node(element),
+                             vmr::Coord(float(g.x + g.width / 2), float(-(g.y + g.height / 2)), 0.0f));
+    if (!claimedByKey(VIEW_SIZE, true))
+      if (auto *size = graph->getLocalProperty<vmr::SizeProperty>(VIEW_SIZE))
+        size->setNodeValue(vmr::node(element), vmr::Size(float(g.width), float(g.height), 0.0f));
+  }
+  const bool hasColor = nodes ? g.fill : g.line;
+  if (hasColor && !claimedByKey(VIEW_COLOR, nodes))
+    if (auto *color = graph->getLocalProperty<vmr::ColorProperty>(VIEW_COLOR)) {
+      if (nodes)
+        color->setNodeValue(vmr::node(element), g.fillColor);
+      else
+        color->setEdgeValue(vmr::edge(element), g.lineColor);
+    }
+  if (g.label && !claimedByKey(VIEW_LABEL, nodes))
+    if (auto *label = graph->getLocalProperty<vmr::StringProperty>(VIEW_LABEL)) {
+      if (nodes)
+        label->setNodeValue(vmr::node(element), g.labelText);
+      else
+        label->setEdgeValue(vmr::edge(element), g.labelText);
+    }
+  if (!nodes && g.path && !g.bends.empty() && !claimedByKey(VIEW_LAYOUT, false))
+    if (auto *layout = graph->getLocalProperty<vmr::LayoutProperty>(VIEW_LAYOUT))
+      layout->setEdgeValue(vmr::edge(element), g.bends);
+}
+
+void Reader::applyGraphicDefault(const Graphic &g, Frame where) {
+  const bool nodes = where == Frame::Node;
+  viewFromGraphics = true;
+  const bool hasColor = nodes ? g.fill : g.line;
+  if (hasColor && !claimedByKey(VIEW_COLOR, nodes))
+    if (auto *color = graph->getLocalProperty<vmr::ColorProperty>(VIEW_COLOR)) {
+      if (nodes)
+        color->setAllNodeValue(g.fillColor);
+      else
+        color->setAllEdgeValue(g.lineColor);
+    }
+  if (nodes && g.geometry && !claimedByKey(VIEW_SIZE, true))
+    if (auto *size = graph->getLocalProperty<vmr::SizeProperty>(VIEW_SIZE))
+      size->setAllNodeValue(vmr::Size(float(g.width), float(g.height), 0.0f));
+}
+
+void Reader::deriveGephiView() {
+  // A document is taken as Gephi's when its nodes have numbers x and y;
+  // a "label" or "size" alone says nothing of a drawing.
+  const GephiNodes gephi = gephiNodesOf(*graph);
+  if (viewFromGraphics || gephi.x == nullptr || gephi.y == nullptr)
+    return;
+  const unsigned int count = graph->numberOfNodes();
+  if (gephi.x != nullptr && gephi.y != nullptr && graph->localProperty(VIEW_LAYOUT) == nullptr)
+    if (auto *layout = graph->getLocalProperty<vmr::LayoutProperty>(VIEW_LAYOUT))
+      for (unsigned int n = 0; n < count; ++n) {
+        vmr::Coord c;
+        if (gephiLayout(gephi, vmr::node(n), c))
+          layout->setNodeValue(vmr::node(n), c);
+      }
+  if (gephi.size != nullptr && graph->localProperty(VIEW_SIZE) == nullptr)
+    if (auto *size = graph->getLocalProperty<vmr::SizeProperty>(VIEW_SIZE))
+      for (unsigned int n = 0; n < count; ++n) {
+        vmr::Size s;
+        if (gephiSize(gephi, vmr::node(n), s))
+          size->setNodeValue(vmr::node(n), s);
+      }
+  if (gephi.r != nullptr && gephi.g != nullptr && gephi.b != nullptr &&
+      graph->localProperty(VIEW_COLOR) == nullptr)
+    if (auto *color = graph->getLocalProperty<vmr::ColorProperty>(VIEW_COLOR))
+      for (unsigned int n = 0; n < count; ++n) {
+        vmr::Color c;
+        if (gephiColor(gephi, vmr::node(n), c))
+          color->setNodeValue(vmr::node(n), c);
+      }
+  if (gephi.label != nullptr && graph->localProperty(VIEW_LABEL) == nullptr)
+    if (auto *label = graph->getLocalProperty<vmr::StringProperty>(VIEW_LABEL))
+      for (unsigned int n = 0; n < count; ++n)
+        label->setNodeValue(vmr::node(n), gephi.label->getNodeValue(vmr::node(n)));
 }
 
 bool Reader::finishDocument() {
   if (!rootGraphSeen)
     return fail("malformed: the document holds no <graph>");
   std::string reason;
-  for (Key *key : keyOrder)
+  for (const std::unique_ptr<Key> &key : keyOrder)
     if (key->target != nullptr && !key->target->finish(*this, reason))
       return fail(reason);
+  deriveGephiView();
+  if (notesLeftOut > 0)
+    noteLines.push_back("and " + std::to_string(notesLeftOut) + " more notes");
   return true;
 }
 
@@ -1456,16 +2274,21 @@ bool GraphMLReader::feed(const char *bytes, std::size_t size, bool last) {
 
 const ReadFailure &GraphMLReader::failure() const { return state->failure(); }
 
-bool readGraphMLBytes(const char *bytes, std::size_t size, vmr::Graph *graph, ReadFailure &failure) {
+const std::vector<std::string> &GraphMLReader::notes() const { return state->notes(); }
+
+bool readGraphMLBytes(const char *bytes, std::size_t size, vmr::Graph *graph, ReadFailure &failure,
+                      std::vector<std::string> *notes) {
   GraphMLReader reader(graph, nullptr, size);
   const bool read = reader.feed(bytes, size, true);
   if (!read)
     failure = reader.failure();
+  if (notes != nullptr)
+    *notes = reader.notes();
   return read;
 }
 
 bool readGraphMLFile(const std::string &path, vmr::Graph *graph, vmr::ProgressReporter *progress,
-                     ReadFailure &failure) {
+                     ReadFailure &failure, std::vector<std::string> *notes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     failure = ReadFailure();
@@ -1496,6 +2319,8 @@ bool readGraphMLFile(const std::string &path, vmr::Graph *graph, vmr::ProgressRe
       break;
   }
   ::close(fd);
+  if (notes != nullptr)
+    *notes = reader.notes();
   return ok;
 }
 

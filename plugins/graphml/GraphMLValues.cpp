@@ -1,8 +1,14 @@
 #include "GraphMLValues.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <type_traits>
+
+#include <locale.h>
 
 namespace graphml {
 
@@ -68,41 +74,57 @@ bool parseBoolean(std::string_view text, bool &value) {
 bool parseInt32(std::string_view text, std::int32_t &value) { return parseInteger(text, value); }
 bool parseInt64(std::string_view text, std::int64_t &value) { return parseInteger(text, value); }
 
-bool parseReal(std::string_view text, double &value) {
+namespace {
+
+/// The C locale, for the one case from_chars leaves to strtod.
+locale_t cLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return c;
+}
+
+/// The real of text in XML Schema's form, as T (double or float) directly,
+/// so that a float is rounded once. What lies beyond the type's range
+/// underflows to the nearest value (a subnormal or zero) and refuses by
+/// overflow.
+template <typename T>
+bool parseRealAs(std::string_view text, T &value) {
   text = withoutPlus(trimmed(text));
   // A leading "." or "-." is a number to XML Schema and to strtod, not to
   // from_chars' grammar as it stands before the dot; put the zero back.
-  char patched[400];
+  std::string patched;
   const bool negative = !text.empty() && text[0] == '-';
   const std::size_t digitsAt = negative ? 1 : 0;
-  if (text.size() > digitsAt && text[digitsAt] == '.' && text.size() + 1 < sizeof patched) {
-    std::memcpy(patched, text.data(), digitsAt);
-    patched[digitsAt] = '0';
-    std::memcpy(patched + digitsAt + 1, text.data() + digitsAt, text.size() - digitsAt);
-    text = std::string_view(patched, text.size() + 1);
+  if (text.size() > digitsAt && text[digitsAt] == '.') {
+    patched.assign(text.data(), digitsAt);
+    patched += '0';
+    patched.append(text.data() + digitsAt, text.size() - digitsAt);
+    text = patched;
   }
-  double parsed;
+  T parsed;
   const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (text.empty() || r.ptr != text.data() + text.size())
     return false;
   if (r.ec == std::errc::result_out_of_range) {
-    // Too small rounds to zero, too large to infinity, as strtod does.
-    parsed = 0.0;
-    for (char c : text)
-      if (c >= '1' && c <= '9') {
-        const std::size_t e = text.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && text.find('-', e) != std::string_view::npos;
-        parsed = tiny ? 0.0 : HUGE_VAL;
-        break;
-      }
-    if (negative)
-      parsed = -parsed;
+    // from_chars gives no value here; strtod gives the correctly rounded
+    // one, a subnormal or zero for an underflow, infinity for an overflow.
+    const std::string whole(text);
+    if (!cLocale())
+      return false;
+    parsed = std::is_same<T, float>::value ? T(strtof_l(whole.c_str(), nullptr, cLocale()))
+                                           : T(strtod_l(whole.c_str(), nullptr, cLocale()));
+    if (std::isinf(parsed))
+      return false;
   } else if (r.ec != std::errc()) {
     return false;
   }
   value = parsed;
   return true;
 }
+
+} // namespace
+
+bool parseReal(std::string_view text, double &value) { return parseRealAs(text, value); }
+bool parseFloat(std::string_view text, float &value) { return parseRealAs(text, value); }
 
 std::size_t formatReal(double value, char *buffer) {
   if (std::isnan(value)) {

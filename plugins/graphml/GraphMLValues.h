@@ -20,8 +20,12 @@ bool parseBoolean(std::string_view text, bool &value);
 bool parseInt32(std::string_view text, std::int32_t &value);
 bool parseInt64(std::string_view text, std::int64_t &value);
 /// A decimal real as XML Schema and C write them ("1.5", "-2e10", "+3",
-/// ".5", "INF", "-INF", "NaN", "inf", "nan"), white space around.
+/// ".5", "INF", "-INF", "NaN", "inf", "nan"), white space around. A value
+/// too small for the type reads as the nearest one (a subnormal or zero);
+/// one too large is refused (false), as only "INF" says infinity.
 bool parseReal(std::string_view text, double &value);
+/// The same as binary32, rounded once from the text.
+bool parseFloat(std::string_view text, float &value);
 
 /// The shortest text that reads back to the same double; "INF", "-INF" and
 /// "NaN" for the values that are not numbers. Returns the length written;

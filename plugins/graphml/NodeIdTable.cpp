@@ -1,15 +1,46 @@
 #include "NodeIdTable.h"
 
+#include <sodium.h>
+
+#include <ostream>
+
+#include <vemra/Log.h>
+
 namespace graphml {
 
-// FNV-1a: ids are short, and most differ only in their last characters.
-std::uint32_t NodeIdTable::hashOf(std::string_view id) {
-  std::uint32_t h = 2166136261u;
-  for (const char c : id) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
+namespace {
+
+/// The process's hash key, drawn once. sodium_init is safe to call again
+/// and from any thread (1: done before); randombytes draws from the
+/// system's generator either way.
+struct HashKey {
+  unsigned char bytes[crypto_shorthash_KEYBYTES];
+  HashKey() {
+    if (sodium_init() < 0)
+      vmr::warning() << "GraphML: libsodium did not start; ids are hashed all the same" << std::endl;
+    randombytes_buf(bytes, sizeof bytes);
   }
+};
+
+const HashKey &hashKey() {
+  static const HashKey key;
+  return key;
+}
+
+} // namespace
+
+std::uint64_t keyedHash(std::string_view text) {
+  unsigned char out[crypto_shorthash_BYTES];
+  crypto_shorthash(out, reinterpret_cast<const unsigned char *>(text.data()), text.size(),
+                   hashKey().bytes);
+  std::uint64_t h = 0;
+  for (unsigned i = 0; i < sizeof out; ++i)
+    h = h << 8 | out[i];
   return h;
+}
+
+std::uint32_t NodeIdTable::hashOf(std::string_view id) {
+  return static_cast<std::uint32_t>(keyedHash(id));
 }
 
 std::string_view NodeIdTable::idOf(std::uint32_t entry) const {

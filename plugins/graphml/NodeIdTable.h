@@ -1,15 +1,27 @@
 #ifndef GRAPHML_NODEIDTABLE_H
 #define GRAPHML_NODEIDTABLE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace graphml {
 
+/// The hash of the plug-in's tables of document names: SipHash-2-4 (from
+/// libsodium) under a key drawn at random once per process, so that no
+/// document can choose ids that collide, whatever it knows of the code.
+std::uint64_t keyedHash(std::string_view text);
+
+/// keyedHash as a hasher of unordered containers.
+struct KeyedHash {
+  std::size_t operator()(std::string_view text) const { return std::size_t(keyedHash(text)); }
+};
+
 /// The document's node ids that are not of the form n<index>, mapped to
 /// their nodes. Open addressing over one array of slots; the id bytes lie
 /// back to back in one arena, so an id costs its bytes plus 16 bytes at most.
+/// Lookups take constant expected time whatever the ids: the hash is keyed.
 class NodeIdTable {
 public:
   static constexpr std::uint32_t ABSENT = 0xFFFFFFFFu;

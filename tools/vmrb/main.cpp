@@ -339,7 +339,6 @@ int main(int argc, char **argv) {
       return runConvert(convertIn, convertOut, settings);
     if (render->parsed())
       return vmr::runRender(renderRequest, settings);
-      return vmr::runRender(renderRequest, settings.from);
     if (layout->parsed())
       return vmr::runLayout(layoutRequest, settings);
     if (plugins->parsed())
