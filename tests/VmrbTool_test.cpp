@@ -56,6 +56,7 @@ struct ToolSetup {
   std::string stdinBytes;
   std::string stdoutFile;    // standard output written to this file
   bool stdoutClosed = false; // standard output a pipe nobody reads
+  std::size_t stdoutRead = std::numeric_limits<std::size_t>::max(); // read this far, then closed
   std::string shell;         // sh commands run before the tool (limits, traps)
 };
 
@@ -63,7 +64,7 @@ struct ToolSetup {
 /// child that fills one pipe from blocking while we wait on the other. A
 /// child still running at the deadline is killed.
 void drain(int outFd, int errFd, ToolRun &run, pid_t child,
-           std::chrono::steady_clock::time_point deadline) {
+           std::chrono::steady_clock::time_point deadline, std::size_t outLimit) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string *sinks[2] = {&run.out, &run.err};
   int open = (outFd >= 0) + (errFd >= 0);
@@ -90,9 +91,10 @@ void drain(int outFd, int errFd, ToolRun &run, pid_t child,
         continue;
       char buffer[65536];
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
+      if (n > 0)
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
+      // A reader that has read enough goes away.
+      if (n <= 0 || (i == 0 && run.out.size() >= outLimit)) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open;
@@ -169,6 +171,7 @@ public:
     }
     outFd = outPipe[0];
     errFd = errPipe[0];
+    stdoutRead = setup.stdoutRead;
     if (!setup.stdoutFile.empty()) {
       close(outFd);
       outFd = -1;
@@ -183,7 +186,7 @@ public:
   ToolRun wait() {
     if (!waited) {
       waited = true;
-      drain(outFd, errFd, run, child, deadline);
+      drain(outFd, errFd, run, child, deadline, stdoutRead);
       if (feeder.joinable())
         feeder.join();
       int wstatus = 0;
@@ -203,6 +206,7 @@ public:
 private:
   std::string command;
   std::chrono::steady_clock::time_point deadline;
+  std::size_t stdoutRead = std::numeric_limits<std::size_t>::max();
   pid_t child = -1;
   int outFd = -1;
   int errFd = -1;
@@ -1041,6 +1045,30 @@ TEST(VmrbToolMemory, AGraphThatDoesNotFitFailsWithOneLine) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << command << ": " << line;
     EXPECT_EQ((std::string(command) == "check" ? run.err : run.out), "") << command;
   }
+}
+
+// The root holds a header's node count without storage, and the dump writes
+// the ids as it walks them: the 2,533,359,622 nodes of a 29-byte file start
+// coming out at once, in no more memory than the graph's, and a reader that
+// has seen enough ends the dump quietly.
+TEST(VmrbToolMemory, ADumpWritesNodeIdsAsItWalksThem) {
+#ifdef VMRB_TOOL_UNDER_ASAN
+  GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
+#endif
+  TempFile path;
+  ASSERT_TRUE(VmrbBuilder().header(2533359622u, 0).subGraphCount(0).propertyCount(0)
+                  .attributes(0, "").writeTo(path.path()));
+  ToolSetup limited;
+  limited.shell = "ulimit -v 400000";  // KiB
+  limited.stdoutRead = 1 << 20;
+  const ToolRun run = vmrb({"dump", "--json", path.path()}, limited);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string head =
+      "{\"nodes\":2533359622,\"edges\":[],\"graphs\":[{\"id\":0,\"parent\":null,\"nodes\":[0,1,2,";
+  EXPECT_EQ(run.out.substr(0, head.size()), head);
+  EXPECT_GE(run.out.size(), std::size_t(1 << 20));
 }
 
 // A plug-in folder that is missing or holds no plug-in is what to fix, not
