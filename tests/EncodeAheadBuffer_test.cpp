@@ -1,8 +1,10 @@
 #include "EncodeAheadBuffer.h"
+#include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <ios>
 #include <sstream>
 #include <stdexcept>
@@ -13,6 +15,14 @@
 namespace {
 
 typedef EncodeAheadBuffer::Outcome Outcome;
+
+/// buffer.run(produce, ahead), which waits on the producer's thread, bounded:
+/// a wait that never wakes stops the program naming the run.
+Outcome runBounded(EncodeAheadBuffer &buffer, const std::function<bool()> &produce, bool ahead) {
+  const vmrbtest::Watchdog watchdog(std::string("a run of the buffer ") +
+                                    (ahead ? "ahead" : "as the blocks fill"));
+  return buffer.run(produce, ahead);
+}
 
 /// Pieces of every size from 1 byte to beyond the largest block, with a
 /// record counted after each, and the bytes they make together.
@@ -54,7 +64,8 @@ TEST(EncodeAheadBuffer, EveryByteArrivesInOrderAndTheReporterHearsEachBlock) {
       return true;
     });
     std::ostream out(&buffer);
-    EXPECT_EQ(buffer.run([&] { return pieces.writeTo(out, buffer); }, ahead), Outcome::Written);
+    EXPECT_EQ(runBounded(buffer, [&] { return pieces.writeTo(out, buffer); }, ahead),
+              Outcome::Written);
     EXPECT_TRUE(target.str() == pieces.whole);
     const std::size_t block = ahead ? EncodeAheadBuffer::AHEAD_BLOCK_BYTES
                                     : EncodeAheadBuffer::BLOCK_BYTES;
@@ -82,7 +93,8 @@ TEST(EncodeAheadBuffer, ATargetThatThrowsFailsTheRunAndNothingEscapes) {
     EncodeAheadBuffer buffer(target, nullptr);
     std::ostream out(&buffer);
     bool sawFailure = false;
-    EXPECT_EQ(buffer.run(
+    EXPECT_EQ(runBounded(
+                  buffer,
                   [&] {
                     sawFailure = !pieces.writeTo(out, buffer);
                     return !sawFailure;
@@ -102,7 +114,8 @@ TEST(EncodeAheadBuffer, ASlowProducerIsStillReportedAndCanBeCancelled) {
   EncodeAheadBuffer buffer(target, [&](unsigned long long) { return ++asked < 2; });
   std::ostream out(&buffer);
   const auto start = std::chrono::steady_clock::now();
-  const Outcome outcome = buffer.run(
+  const Outcome outcome = runBounded(
+      buffer,
       [&] {
         while (!buffer.cancelled())
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -126,7 +139,8 @@ TEST(EncodeAheadBuffer, AReporterThatThrowsReachesTheCallerAfterTheProducerStopp
     });
     std::ostream out(&buffer);
     bool producerStopped = false;
-    EXPECT_THROW(buffer.run(
+    EXPECT_THROW(runBounded(
+                     buffer,
                      [&] {
                        producerStopped = !pieces.writeTo(out, buffer);
                        return true;

@@ -36,10 +36,11 @@ const char *const GRAPHML_TEXT =
 class PluginRunner : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    folder = new vmr::PluginFolder(vmr::PluginFolder::KEPT_LOADED);
-    folder->load(VMRB_PLUGIN_DIR);
+    // Kept loaded for the whole program, as the graphs of the tests may
+    // outlive any one of them.
+    static vmr::PluginFolder folder(vmr::PluginFolder::KEPT_LOADED);
+    folder.load(VMRB_PLUGIN_DIR);
   }
-  static vmr::PluginFolder *folder;
 
   /// The importer chosen for bytes in a file named "graph" + suffix.
   std::string importerFor(const std::string &bytes, const std::string &suffix,
@@ -57,7 +58,6 @@ protected:
     return chosen.empty() ? "none: " + reason : chosen;
   }
 };
-vmr::PluginFolder *PluginRunner::folder = nullptr;
 
 TEST_F(PluginRunner, ChoosesByFormatThenNameThenFirstBytes) {
   const std::string vmrb = VmrbBuilder::emptyGraph().data();
@@ -212,8 +212,9 @@ TEST(PluginFolder, AFolderThatCannotBeReadOrHoldsNoPluginIsNamedInTheFailure) {
   vmr::PluginFolder empty;
   EXPECT_EQ(empty.load(folder.path()), !registryEmpty);
   EXPECT_FALSE(empty.unreadable());
-  if (registryEmpty)
+  if (registryEmpty) {
     EXPECT_EQ(empty.failure(), folder.path() + " holds no plug-in");
+  }
   ASSERT_EQ(empty.warnings().size(), 1u);
   EXPECT_EQ(empty.warnings()[0], "plug-in library not loaded: " + bogus +
                                      ": file too short")

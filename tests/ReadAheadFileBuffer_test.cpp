@@ -15,6 +15,7 @@
 
 #include <vemra/TypeInterface.h>
 #include "VmrbBuilder.h"
+#include "Watchdog.h"
 
 namespace {
 
@@ -44,6 +45,15 @@ protected:
 };
 
 const unsigned long long LARGE = ReadAheadFileBuffer::LARGE_CHUNK;
+
+/// The buffer with every wait on its reading thread bounded, up to the join
+/// when it goes: the watchdog is made before the buffer and ends after it.
+class BoundedReadAhead : private vmrbtest::Watchdog, public ReadAheadFileBuffer {
+public:
+  BoundedReadAhead(std::streambuf *file, unsigned long long limit)
+      : vmrbtest::Watchdog("reading through the read-ahead buffer"),
+        ReadAheadFileBuffer(file, limit) {}
+};
 
 /// Reads everything through an istream in pieces of varied sizes, as the
 /// importer does, checking offset() after each piece.
@@ -80,7 +90,7 @@ class ReadAheadSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(ReadAheadSizes, HandsOutEveryByteInOrderAndCountsThem) {
   const std::string text = patterned(GetParam().size);
   FileLike file(text);
-  ReadAheadFileBuffer buffer(&file, text.size());
+  BoundedReadAhead buffer(&file, text.size());
   EXPECT_EQ(buffer.readsAhead(), GetParam().readsAhead);
   EXPECT_EQ(readAllInPieces(buffer), text);
   EXPECT_EQ(buffer.offset(), text.size());
@@ -101,7 +111,7 @@ TEST(ReadAheadFileBuffer, NeverAsksTheFileForMoreThanTheLimit) {
   const std::string text = patterned(5 * LARGE);
   for (unsigned long long limit : {0ull, 100ull, 3 * LARGE + 9}) {
     FileLike file(text);
-    ReadAheadFileBuffer buffer(&file, limit);
+    BoundedReadAhead buffer(&file, limit);
     EXPECT_EQ(readAllInPieces(buffer), text.substr(0, std::size_t(limit))) << limit;
     EXPECT_EQ(file.asked, limit) << limit;
   }
@@ -110,7 +120,7 @@ TEST(ReadAheadFileBuffer, NeverAsksTheFileForMoreThanTheLimit) {
 TEST(ReadAheadFileBuffer, FileShorterThanItsSizeEndsEarly) {
   const std::string text = patterned(3 * LARGE + 10);
   FileLike file(text);
-  ReadAheadFileBuffer buffer(&file, 6 * LARGE);
+  BoundedReadAhead buffer(&file, 6 * LARGE);
   EXPECT_EQ(readAllInPieces(buffer), text);
 }
 
@@ -118,7 +128,7 @@ TEST(ReadAheadFileBuffer, StopsAReaderThatIsNotDoneWithTheFile) {
   const std::string text = patterned(8 * LARGE);
   FileLike file(text);
   {
-    ReadAheadFileBuffer buffer(&file, text.size());
+    BoundedReadAhead buffer(&file, text.size());
     std::istream in(&buffer);
     char first[10];
     ASSERT_TRUE(vmr::readBytes(in, first, 10));
@@ -132,7 +142,7 @@ TEST(ReadAheadFileBuffer, WhatTheFileThrowsReachesTheReaderAsABadStream) {
   for (const unsigned long long limit : {2 * LARGE, 6 * LARGE}) {
     FileLike file(text);
     file.throwAfter = LARGE + 1;
-    ReadAheadFileBuffer buffer(&file, limit);
+    BoundedReadAhead buffer(&file, limit);
     std::istream in(&buffer);
     std::string chunk(std::size_t(LARGE), '\0');
     ASSERT_TRUE(vmr::readBytes(in, &chunk[0], std::streamsize(LARGE))) << limit;
@@ -164,7 +174,7 @@ TEST(ReadAheadFileBuffer, ShortReadIsNotTheEndOfTheFile) {
   for (const std::size_t size : {std::size_t(100000), std::size_t(3 * LARGE + 5)}) {
     const std::string text = patterned(size);
     ShortReads file(text, 1000);
-    ReadAheadFileBuffer buffer(&file, text.size());
+    BoundedReadAhead buffer(&file, text.size());
     EXPECT_TRUE(readAllInPieces(buffer) == text) << size;
     EXPECT_EQ(buffer.offset(), text.size()) << size;
   }
@@ -177,7 +187,7 @@ TEST(FileDescriptorBuffer, HandsOutTheWholeFileThroughTheReadAhead) {
   vmrbtest::TempFile file;
   ASSERT_TRUE(vmrbtest::writeFile(file.path(), text));
   FileDescriptorBuffer source(open(file.path().c_str(), O_RDONLY | O_CLOEXEC));
-  ReadAheadFileBuffer buffer(&source, text.size());
+  BoundedReadAhead buffer(&source, text.size());
   EXPECT_TRUE(buffer.readsAhead());
   EXPECT_EQ(readAllInPieces(buffer), text);
   EXPECT_EQ(source.error(), 0);
@@ -218,7 +228,7 @@ TEST(ReadAheadFileBuffer, TellsTheReaderWhatTheFileThrewOnceItIsReached) {
     const std::string text = patterned(std::size_t(limit));
     FileLike file(text);
     file.throwAfter = LARGE + 1;
-    ReadAheadFileBuffer buffer(&file, limit);
+    BoundedReadAhead buffer(&file, limit);
     std::istream in(&buffer);
     std::string chunk(std::size_t(LARGE), '\0');
     ASSERT_TRUE(vmr::readBytes(in, &chunk[0], std::streamsize(LARGE))) << limit;

@@ -28,6 +28,7 @@
 #include "VMRBExportImport.h"
 #include <vemra/Vemra.h>
 #include "VmrbBuilder.h"
+#include "Watchdog.h"
 
 #include <vemra/ColorProperty.h>
 #include <vemra/DoubleProperty.h>
@@ -86,6 +87,8 @@ struct Export {
   std::string reason;
 
   bool run(Graph *graph, std::ostream &os, vmr::ProgressReporter *progress = nullptr) {
+    // A large graph is encoded on a second thread, which the export waits for.
+    const Watchdog watchdog("the export");
     vmr::AlgorithmContext context(graph, &parameters, progress);
     VMRBExport exporter(&context);
     const bool written = exporter.exportGraph(os);
@@ -644,6 +647,17 @@ public:
   std::string getTypename() const override { return "rating"; }
 };
 
+/// A class without records of its own whose values come out a byte short of
+/// the 8 it announces: written as they are, every record after one would be
+/// read shifted.
+class ShortValueProperty : public PlainDoubleProperty {
+public:
+  using PlainDoubleProperty::PlainDoubleProperty;
+  void writeNodeValue(std::ostream &os, const node) const override {
+    os.write("\x01\x02\x03\x04\x05\x06\x07", 7);
+  }
+};
+
 TEST(VMRBExportFailures, GraphsThatNoFileCanHoldAreRefused) {
   BitmapDir bitmaps("/b/");
   std::unique_ptr<Graph> withSubgraph(vmr::newGraph());
@@ -657,6 +671,9 @@ TEST(VMRBExportFailures, GraphsThatNoFileCanHoldAreRefused) {
   badPath->createNodes(1, one);
   std::unique_ptr<Graph> unknownType(vmr::newGraph());
   unknownType->getLocalProperty<RatingProperty>("stars");
+  std::unique_ptr<Graph> shortValue(vmr::newGraph());
+  shortValue->createNodes(1, one);
+  shortValue->getLocalProperty<ShortValueProperty>("w")->setNodeValue(node(0), 1.0);
   const struct {
     Graph *graph;
     const char *reason;
@@ -670,6 +687,8 @@ TEST(VMRBExportFailures, GraphsThatNoFileCanHoldAreRefused) {
       {badPath.get(), "rejected: node value 0 of 1 of property \"viewFont\" "
                       "\"x/VemraBitmapDir/y\" holds \"VemraBitmapDir/\" where no form of it "
                       "reads back the same"},
+      {shortValue.get(),
+       "rejected: node values 0 to 1 of 1 of property \"w\": a value is not 8 bytes"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.reason);

@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,9 +37,16 @@ namespace {
 struct ToolRun {
   int status = -1;  // the exit status; -1 when the tool did not exit normally
   int signal = 0;   // the signal that ended it, if one did
+  bool killed = false; // it ran out of time and was killed
   std::string out;
   std::string err;
 };
+
+/// How long one run of the tool may take, and a test wait for it: many
+/// times what the slowest run here takes under the sanitizers on two cores.
+/// A run that takes longer is killed and fails its test, naming the command,
+/// so that a tool that hangs fails in seconds.
+const std::chrono::seconds TOOL_LIMIT(30);
 
 /// How the tool's standard streams are set up; by default standard input is
 /// empty (/dev/null) and both outputs are read through pipes.
@@ -47,29 +56,45 @@ struct ToolSetup {
   std::string stdinBytes;
   std::string stdoutFile;    // standard output written to this file
   bool stdoutClosed = false; // standard output a pipe nobody reads
+  std::size_t stdoutRead = std::numeric_limits<std::size_t>::max(); // read this far, then closed
   std::string shell;         // sh commands run before the tool (limits, traps)
 };
 
 /// Reads the open pipes until the child closes them; polling both keeps a
-/// child that fills one pipe from blocking while we wait on the other.
-void drain(int outFd, int errFd, ToolRun &run) {
+/// child that fills one pipe from blocking while we wait on the other. A
+/// child still running at the deadline is killed.
+void drain(int outFd, int errFd, ToolRun &run, pid_t child,
+           std::chrono::steady_clock::time_point deadline, std::size_t outLimit) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string *sinks[2] = {&run.out, &run.err};
   int open = (outFd >= 0) + (errFd >= 0);
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    long long wait = -1;
+    if (!run.killed)
+      wait = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+    const int ready = poll(fds, 2, static_cast<int>(wait));
+    if (ready < 0) {
       if (errno == EINTR)
         continue;
       break;
+    }
+    if (ready == 0) {
+      if (child > 0)
+        kill(child, SIGKILL);
+      run.killed = true;
+      continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0)
         continue;
       char buffer[65536];
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
+      if (n > 0)
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
+      // A reader that has read enough goes away.
+      if (n <= 0 || (i == 0 && run.out.size() >= outLimit)) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open;
@@ -118,6 +143,9 @@ public:
       argStrings = {"/bin/sh", "-c", setup.shell + "\nexec \"$@\"", "sh"};
     argStrings.push_back(VMRB_TOOL);
     argStrings.insert(argStrings.end(), args.begin(), args.end());
+    for (const std::string &arg : args)
+      command += " " + arg;
+    deadline = std::chrono::steady_clock::now() + TOOL_LIMIT;
     std::vector<char *> argv;
     for (std::string &arg : argStrings)
       argv.push_back(arg.data());
@@ -143,6 +171,7 @@ public:
     }
     outFd = outPipe[0];
     errFd = errPipe[0];
+    stdoutRead = setup.stdoutRead;
     if (!setup.stdoutFile.empty()) {
       close(outFd);
       outFd = -1;
@@ -157,7 +186,7 @@ public:
   ToolRun wait() {
     if (!waited) {
       waited = true;
-      drain(outFd, errFd, run);
+      drain(outFd, errFd, run, child, deadline, stdoutRead);
       if (feeder.joinable())
         feeder.join();
       int wstatus = 0;
@@ -167,11 +196,17 @@ public:
         if (WIFSIGNALED(wstatus))
           run.signal = WTERMSIG(wstatus);
       }
+      if (run.killed)
+        ADD_FAILURE() << "vmrb" << command << " did not end within " << TOOL_LIMIT.count()
+                      << " s and was killed";
     }
     return run;
   }
 
 private:
+  std::string command;
+  std::chrono::steady_clock::time_point deadline;
+  std::size_t stdoutRead = std::numeric_limits<std::size_t>::max();
   pid_t child = -1;
   int outFd = -1;
   int errFd = -1;
@@ -201,11 +236,12 @@ std::string readFile(const std::string &path) {
 }
 
 /// Waits until the process has the file at path open; false when it did not
-/// within a minute.
+/// within TOOL_LIMIT.
 bool waitUntilOpen(pid_t pid, const std::string &path) {
   const std::string wanted = std::filesystem::canonical(path).string();
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  for (int attempt = 0; attempt < 60000; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + TOOL_LIMIT;
+  while (std::chrono::steady_clock::now() < deadline) {
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator(fds, ec)) {
       std::error_code linkError;
@@ -429,7 +465,17 @@ TEST(VmrbToolHierarchy, InfoIndentationStopsGrowingOnADeepChain) {
 // on standard output (no half-printed graph), check as its verdict on
 // standard output.
 TEST_F(VmrbTool, UnreadableFilesFailWithOneLineAndStatusOne) {
-  TempFile badVersion, badMagic, truncated, wrongExtension(".txt");
+  TempFile badVersion, badMagic, truncated, wrongExtension(".txt"), escapes, nul;
+  // Bytes of the file quoted in a reason reach the terminal escaped: neither
+  // a sequence that sets the title and clears the screen nor a NUL that
+  // would cut the line short.
+  const auto unknownType = [](const std::string &typeName) {
+    return VmrbBuilder().header(0, 0).subGraphCount(0).propertyCount(1).str("x").u32(0)
+        .str(typeName);
+  };
+  const std::string typeAt = std::to_string(unknownType("").size() - 4);
+  ASSERT_TRUE(unknownType("\x1b]0;owned\x07\x1b[2J").writeTo(escapes.path()));
+  ASSERT_TRUE(unknownType(std::string("a\0b", 3)).writeTo(nul.path()));
   ASSERT_TRUE(writeFile(badVersion.path(),
                         VmrbBuilder().header(0, 0, VMRB_MAGIC, 1, 1).subGraphCount(0).data()));
   ASSERT_TRUE(writeFile(badMagic.path(), VmrbBuilder().header(0, 0, 0x12345678).data()));
@@ -454,6 +500,11 @@ TEST_F(VmrbTool, UnreadableFilesFailWithOneLineAndStatusOne) {
        badMagic.path() + ": byte 0: incompatible: not a VMRB file (magic number)\n"},
       {"file ends inside an edge", truncated.path(),
        truncated.path() + ": byte 24: truncated: file ends inside edge 1 of 2\n"},
+      {"escape sequences in a type name", escapes.path(),
+       escapes.path() + ": byte " + typeAt +
+           ": malformed: property \"x\" type \"\\x1b]0;owned\\x07\\x1b[2J\" is unknown\n"},
+      {"a NUL in a type name", nul.path(),
+       nul.path() + ": byte " + typeAt + ": malformed: property \"x\" type \"a\\x00b\" is unknown\n"},
   };
   for (const Case &c : cases) {
     for (std::vector<std::string> command :
@@ -493,8 +544,17 @@ TEST_F(VmrbTool, CheckGivesOneVerdictPerFile) {
 // fail it, though info and dump read such a file; what the importer noted
 // without failing follows the verdict, which it does not change.
 TEST_F(VmrbTool, CheckRefusesTrailingBytesAndShowsNotes) {
-  TempFile trailing, noted;
-  ASSERT_TRUE(writeFile(trailing.path(), smallGraph() + "xyz"));
+  TempFile trailing, oneTrailing, noted;
+  const struct {
+    const TempFile &file;
+    const char *extra;
+    const char *said;
+  } trailingCases[] = {
+      {trailing, "xyz", "3 bytes"},
+      {oneTrailing, "x", "1 byte"},
+  };
+  for (const auto &c : trailingCases)
+    ASSERT_TRUE(writeFile(c.file.path(), smallGraph() + c.extra));
   // A value of a subgraph's property for a node the subgraph does not hold.
   VmrbBuilder file;
   file.header(2, 0)
@@ -509,15 +569,22 @@ TEST_F(VmrbTool, CheckRefusesTrailingBytesAndShowsNotes) {
   file.nodeRecord(1).intValue(7).valueCount(0).attributes(0, "").attributes(1, "");
   ASSERT_TRUE(file.writeTo(noted.path()));
 
-  const ToolRun run = vmrb({"check", trailing.path(), noted.path()});
+  std::vector<std::string> command = {"check"};
+  std::string verdicts;
+  for (const auto &c : trailingCases) {
+    command.push_back(c.file.path());
+    verdicts += c.file.path() + ": byte " + std::to_string(smallGraph().size()) +
+                ": trailing bytes: " + c.said + " after the last attribute record\n";
+  }
+  command.push_back(noted.path());
+  const ToolRun run = vmrb(command);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, trailing.path() + ": byte " + std::to_string(smallGraph().size()) +
-                         ": trailing bytes: 3 bytes after the last attribute record\n" +
-                         noted.path() + ": OK: 2 nodes, 0 edges, 1 subgraph, 1 property\n" +
+  EXPECT_EQ(run.out, verdicts + noted.path() + ": OK: 2 nodes, 0 edges, 1 subgraph, 1 property\n" +
                          noted.path() + ": note: byte " + std::to_string(recordAt) +
                          ": node 1 has a value of property \"weight\" of subgraph 1, which does "
                          "not hold it\n");
   EXPECT_EQ(run.err, "");
+  EXPECT_EQ(vmrb({"check", oneTrailing.path()}).status, 1);
   EXPECT_EQ(vmrb({"check", noted.path()}).status, 0);
 
   for (std::vector<std::string> command :
@@ -760,6 +827,52 @@ TEST_F(VmrbToolConvert, AFailureLeavesTheOutputAsItWas) {
   }
 }
 
+/// The lines of text, without their ends.
+std::vector<std::string> linesOf(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// The temporary file is on disk before it takes the output's name, so that a
+// crash just after the rename cannot leave a file with holes under that
+// name. A library preloaded into the tool notes its fsync, fdatasync and
+// rename calls in the order they are made.
+TEST_F(VmrbToolConvert, TheOutputIsOnDiskBeforeItTakesItsName) {
+  TempFile small;
+  ASSERT_TRUE(writeFile(small.path(), smallGraph()));
+  const std::string out = folder.file("out.vmrb");
+  TempFile log(".log");
+  ToolSetup recorded;
+  // The sanitizers' runtime wants to come first; the recorder needs none.
+  recorded.shell = "export SYNC_ORDER_LOG='" + log.path() + "' LD_PRELOAD='" +
+                   VMRB_SYNC_ORDER_LIBRARY +
+                   "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+  const ToolRun run = vmrb({"convert", small.path(), out}, recorded);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(readFile(out).empty());
+  const std::vector<std::string> calls = linesOf(readFile(log.path()));
+  std::string shown;
+  for (const std::string &call : calls)
+    shown += "\n  " + call;
+  const std::string renameEnd = " " + out;
+  const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const std::string &call) {
+    return call.rfind("rename ", 0) == 0 && call.size() > renameEnd.size() &&
+           call.compare(call.size() - renameEnd.size(), renameEnd.size(), renameEnd) == 0;
+  });
+  ASSERT_NE(renamed, calls.end()) << "no rename onto " << out << " among the calls:" << shown;
+  const std::string temporary = renamed->substr(7, renamed->size() - 7 - renameEnd.size());
+  const std::string name = std::filesystem::path(temporary).filename().string();
+  EXPECT_EQ(name.rfind(".out.vmrb.", 0), 0u) << temporary;
+  // The recorder names a descriptor's file as the system does: its real path.
+  const std::string onDisk = (std::filesystem::canonical(folder.path()) / name).string();
+  EXPECT_TRUE(std::find(calls.begin(), renamed, "fsync " + onDisk) != renamed ||
+              std::find(calls.begin(), renamed, "fdatasync " + onDisk) != renamed)
+      << onDisk << " was not synced before it was renamed; the calls:" << shown;
+}
+
 // What can be known before the import is checked first: an output that
 // cannot be made fails at once, naming the output.
 TEST_F(VmrbToolConvert, AnOutputThatCannotBeMadeFailsBeforeTheImport) {
@@ -881,7 +994,8 @@ TEST_F(VmrbToolInterrupt, CtrlCStopsAnExportThatWaitsOnItsReader) {
   const int capacity = fcntl(reader, F_GETPIPE_SZ);
   ASSERT_GT(capacity, 0);
   int buffered = 0;
-  for (int attempt = 0; attempt < 60000 && buffered < capacity; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + TOOL_LIMIT;
+  while (buffered < capacity && std::chrono::steady_clock::now() < deadline) {
     usleep(1000);
     if (ioctl(reader, FIONREAD, &buffered) != 0)
       break;
@@ -931,6 +1045,30 @@ TEST(VmrbToolMemory, AGraphThatDoesNotFitFailsWithOneLine) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << command << ": " << line;
     EXPECT_EQ((std::string(command) == "check" ? run.err : run.out), "") << command;
   }
+}
+
+// The root holds a header's node count without storage, and the dump writes
+// the ids as it walks them: the 2,533,359,622 nodes of a 29-byte file start
+// coming out at once, in no more memory than the graph's, and a reader that
+// has seen enough ends the dump quietly.
+TEST(VmrbToolMemory, ADumpWritesNodeIdsAsItWalksThem) {
+#ifdef VMRB_TOOL_UNDER_ASAN
+  GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
+#endif
+  TempFile path;
+  ASSERT_TRUE(VmrbBuilder().header(2533359622u, 0).subGraphCount(0).propertyCount(0)
+                  .attributes(0, "").writeTo(path.path()));
+  ToolSetup limited;
+  limited.shell = "ulimit -v 400000";  // KiB
+  limited.stdoutRead = 1 << 20;
+  const ToolRun run = vmrb({"dump", "--json", path.path()}, limited);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string head =
+      "{\"nodes\":2533359622,\"edges\":[],\"graphs\":[{\"id\":0,\"parent\":null,\"nodes\":[0,1,2,";
+  EXPECT_EQ(run.out.substr(0, head.size()), head);
+  EXPECT_GE(run.out.size(), std::size_t(1 << 20));
 }
 
 // A plug-in folder that is missing or holds no plug-in is what to fix, not

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <type_traits>
@@ -17,6 +18,9 @@
 #include "GraphTree.h"
 #include <vemra/PropertyInterface.h>
 #include <vemra/RealText.h>
+#include <vemra/RootGraph.h>
+#include <vemra/SubGraph.h>
+#include <vemra/detail/IdRuns.h>
 
 namespace vmr {
 
@@ -108,27 +112,85 @@ std::vector<unsigned int> ascendingIds(Iterator<Id> *iterator) {
   return ids;
 }
 
-void appendIdArray(JsonText &out, const std::vector<unsigned int> &ids) {
+typedef std::function<bool(unsigned int, unsigned int)> RunVisit;
+
+/// Calls visit(first, last) for each run of consecutive ids of ids, while it
+/// answers true.
+bool forEachRunOf(const std::vector<unsigned int> &ids, const RunVisit &visit) {
+  return forEachIdRun(
+      [&ids](const auto &take) {
+        for (const unsigned int id : ids)
+          if (!take(id))
+            return false;
+        return true;
+      },
+      visit);
+}
+
+// A graph's members are written as they are walked, a run of consecutive ids
+// at a time, never gathered first: a header may announce billions of nodes
+// that cost the root nothing, and their list must cost the dump nothing
+// either. Only a graph class the host does not know is gathered and sorted.
+bool forEachNodeRun(const Graph &graph, const RunVisit &visit) {
+  if (dynamic_cast<const RootGraph *>(&graph) != nullptr)
+    return graph.numberOfNodes() == 0 || visit(0, graph.numberOfNodes() - 1);
+  if (const SubGraph *sub = dynamic_cast<const SubGraph *>(&graph))
+    return sub->forEachNodeRun(visit);
+  return forEachRunOf(ascendingIds(graph.nodeIterator()), visit);
+}
+
+bool forEachEdgeRun(const Graph &graph, const RunVisit &visit) {
+  if (dynamic_cast<const RootGraph *>(&graph) != nullptr)
+    return graph.numberOfEdges() == 0 || visit(0, graph.numberOfEdges() - 1);
+  if (const SubGraph *sub = dynamic_cast<const SubGraph *>(&graph))
+    return sub->forEachEdgeRun(visit);
+  return forEachRunOf(ascendingIds(graph.edgeIterator()), visit);
+}
+
+/// The ids of every run that forEachRun gives, as one array.
+template <typename ForEachRun>
+void appendIdArray(JsonText &out, const Graph &graph, ForEachRun forEachRun) {
   out += '[';
-  for (std::size_t i = 0; i < ids.size() && !out.failed(); ++i) {
-    if (i > 0)
-      out += ',';
-    appendNumber(out, ids[i]);
-  }
+  bool first = true;
+  forEachRun(graph, [&](unsigned int from, unsigned int to) {
+    for (unsigned long long id = from; id <= to && !out.failed(); ++id) {
+      if (!first)
+        out += ',';
+      first = false;
+      appendNumber(out, id);
+    }
+    return !out.failed();
+  });
+  out += ']';
+}
+
+void appendEnds(JsonText &out, bool &first, const node source, const node target) {
+  if (!first)
+    out += ',';
+  first = false;
+  out += '[';
+  appendNumber(out, source.id);
+  out += ',';
+  appendNumber(out, target.id);
   out += ']';
 }
 
 void appendEdgeEnds(JsonText &out, const Graph &root) {
   out += '[';
-  const std::vector<unsigned int> edges = ascendingIds(root.edgeIterator());
-  for (std::size_t i = 0; i < edges.size() && !out.failed(); ++i) {
-    if (i > 0)
-      out += ',';
-    out += '[';
-    appendNumber(out, root.source(edge(edges[i])).id);
-    out += ',';
-    appendNumber(out, root.target(edge(edges[i])).id);
-    out += ']';
+  bool first = true;
+  if (const RootGraph *stored = dynamic_cast<const RootGraph *>(&root)) {
+    stored->forEachEdgeEndsRun(
+        [&](unsigned int, const RootGraph::EdgeEnds *ends, unsigned int count) {
+          for (unsigned int i = 0; i < count && !out.failed(); ++i)
+            appendEnds(out, first, ends[i].source, ends[i].target);
+          return !out.failed();
+        });
+  } else {
+    forEachEdgeRun(root, [&](unsigned int from, unsigned int to) {
+      for (unsigned long long id = from; id <= to && !out.failed(); ++id)
+        appendEnds(out, first, root.source(edge(id)), root.target(edge(id)));
+      return !out.failed();
+    });
   }
   out += ']';
 }
@@ -332,10 +394,10 @@ void appendGraph(JsonText &out, const Graph &graph, const Form form) {
     appendNumber(out, graph.getSuperGraph()->getId());
   out += ',';
   appendKey(out, "nodes");
-  appendIdArray(out, ascendingIds(graph.nodeIterator()));
+  appendIdArray(out, graph, forEachNodeRun);
   out += ',';
   appendKey(out, "edges");
-  appendIdArray(out, ascendingIds(graph.edgeIterator()));
+  appendIdArray(out, graph, forEachEdgeRun);
   out += ',';
   appendKey(out, "attributes");
   appendEntries(out, graph.getAttributes(), form);

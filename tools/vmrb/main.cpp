@@ -106,8 +106,9 @@ int checkOne(const std::string &name, const Settings &settings, std::FILE *verdi
   // Only the importer knows where its last record ended.
   if (result.endKnown && result.endOffset < size) {
     const bool vmrbFile = result.plugin == "VMRB Import";
-    std::fprintf(verdicts, "%s: byte %llu: trailing bytes: %llu bytes after %s\n", shown.c_str(),
-                 result.endOffset, size - result.endOffset,
+    const unsigned long long extra = size - result.endOffset;
+    std::fprintf(verdicts, "%s: byte %llu: trailing bytes: %llu %s after %s\n", shown.c_str(),
+                 result.endOffset, extra, extra == 1 ? "byte" : "bytes",
                  vmrbFile ? "the last attribute record" : "the end of the graph");
     exitCode = EXIT_FAILED;
   } else {
