@@ -58,6 +58,7 @@ bool DotImport::importGraph() {
   std::string path;
   dot::ReadFailure failure;
   std::vector<std::string> notes;
+  dot::ReadStatistics statistics;
   bool read = false;
   if (dataSet == nullptr || !dataSet->get(vmr::run::FILE_NAME, path)) {
     failure.reason = std::string(UNREADABLE) + "no " + vmr::run::FILE_NAME + " parameter";
@@ -68,7 +69,7 @@ bool DotImport::importGraph() {
       progress->enablePreview(false);
       progress->setMessage("Loading " + path + "...");
     }
-    read = dot::readDotFile(path, graph, progress, failure, notes);
+    read = dot::readDotFile(path, graph, progress, failure, notes, &statistics);
     if (!read && failure.line == 0 && failure.reason.compare(0, 12, UNREADABLE) == 0)
       reportUnreadable(progress, failure.reason.substr(12));
   }
@@ -77,8 +78,9 @@ bool DotImport::importGraph() {
   if (!notes.empty())
     dataSet->set<std::vector<std::string>>(vmr::run::IMPORT_NOTES, notes);
   if (read) {
-    std::int64_t size = 0;
-    dataSet->set<std::int64_t>(vmr::run::IMPORT_END_OFFSET, size);
+    // cgraph reads the whole text: a second graph or anything but space and
+    // comments after the first is refused.
+    dataSet->set<std::int64_t>(vmr::run::IMPORT_END_OFFSET, std::int64_t(statistics.textBytes));
     return true;
   }
   dataSet->set<std::int64_t>(vmr::run::IMPORT_ERROR_OFFSET, std::int64_t(failure.offset));

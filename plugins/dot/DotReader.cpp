@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -190,6 +192,11 @@ int putNothing(void *, const char *) { return 0; }
 int flushNothing(void *) { return 0; }
 
 /// cgraph's memory, counted: the scan's estimate is checked against it.
+/// Blocks are plain malloc blocks, as cgraph's own discipline makes them:
+/// cgraph frees some blocks of cdt's through the discipline and some of
+/// the discipline's through cdt, which only plain blocks survive. The
+/// discipline has no close function: given one, agclose skips its
+/// object-by-object teardown and expects the close to drop a whole heap.
 struct MemoryCount {
   unsigned long long live = 0, peak = 0;
   void added(void *p, std::size_t before) {
@@ -227,9 +234,8 @@ void release(void *state, void *p) {
   }
   std::free(p);
 }
-void closeMemory(void *) {}
 
-Agmemdisc_t countedMemory = {openMemory, allocate, reallocate, release, closeMemory};
+Agmemdisc_t countedMemory = {openMemory, allocate, reallocate, release, nullptr};
 Agiodisc_t textInput = {feedPiece, putNothing, flushNothing};
 
 /// Closes a cgraph graph when it goes.
@@ -795,8 +801,10 @@ bool readDotText(std::string text, vmr::Graph *graph, vmr::ProgressReporter *pro
                  ReadFailure &failure, std::vector<std::string> &notes, ReadStatistics *statistics) {
   ScanReport scan;
   const bool scanned = scanDot(text, scan);
-  if (statistics != nullptr)
+  if (statistics != nullptr) {
     statistics->scan = scan;
+    statistics->textBytes = text.size();
+  }
   if (!scanned) {
     failure = ReadFailure();
     failure.line = scan.where.line;
@@ -815,7 +823,8 @@ bool readDotText(std::string text, vmr::Graph *graph, vmr::ProgressReporter *pro
 }
 
 bool readDotFile(const std::string &path, vmr::Graph *graph, vmr::ProgressReporter *progress,
-                 ReadFailure &failure, std::vector<std::string> &notes) {
+                 ReadFailure &failure, std::vector<std::string> &notes,
+                 ReadStatistics *statistics) {
   failure = ReadFailure();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -860,7 +869,7 @@ bool readDotFile(const std::string &path, vmr::Graph *graph, vmr::ProgressReport
   }
   ::close(fd);
   text.resize(got);
-  return readDotText(std::move(text), graph, progress, failure, notes);
+  return readDotText(std::move(text), graph, progress, failure, notes, statistics);
 }
 
 } // namespace dot

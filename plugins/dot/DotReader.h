@@ -30,6 +30,8 @@ struct ReadStatistics {
   /// What cgraph built, and the most memory it held at once.
   unsigned long long nodes = 0, edges = 0, graphs = 0, memberships = 0;
   unsigned long long cgraphPeakBytes = 0;
+  /// The bytes of the text.
+  unsigned long long textBytes = 0;
 };
 
 /// Reads one DOT graph into an empty graph through Graphviz's cgraph: the
@@ -52,7 +54,8 @@ bool readDotText(std::string text, vmr::Graph *graph, vmr::ProgressReporter *pro
 /// Reads the file at path; a file that cannot be read is refused with the
 /// reason "unreadable: PATH: ERROR" and line 0.
 bool readDotFile(const std::string &path, vmr::Graph *graph, vmr::ProgressReporter *progress,
-                 ReadFailure &failure, std::vector<std::string> &notes);
+                 ReadFailure &failure, std::vector<std::string> &notes,
+                 ReadStatistics *statistics = nullptr);
 
 } // namespace dot
 

@@ -83,6 +83,10 @@ public:
   /// The next token; false when the text is refused (reason set).
   bool next(Token &token);
   TextPosition position() const { return here; }
+  /// What the text ends inside, if anything: cgraph's scanner keeps that
+  /// state into the next text it reads.
+  const char *endedInside = nullptr;
+  TextPosition openedAt;
   const std::string &refusal() const { return reason; }
   TextPosition refusedAt() const { return refusedPosition; }
 
@@ -137,6 +141,7 @@ bool Lexer::skipToLineEnd(bool blank) {
 }
 
 bool Lexer::skipComment() {
+  const TextPosition start = here;
   advance();
   advance();
   while (!atEnd()) {
@@ -149,6 +154,8 @@ bool Lexer::skipComment() {
     }
     advance();
   }
+  endedInside = "a comment";
+  openedAt = start;
   return true;
 }
 
@@ -173,6 +180,8 @@ bool Lexer::readQuoted(Token &token) {
     advance();
   }
   token.last = here.offset;
+  endedInside = "a quoted string";
+  openedAt = token.at;
   return true;
 }
 
@@ -195,6 +204,8 @@ bool Lexer::readHtml(Token &token) {
     advance();
   }
   token.last = here.offset;
+  endedInside = "an HTML string";
+  openedAt = token.at;
   return true;
 }
 
@@ -359,6 +370,8 @@ private:
   std::unordered_map<std::string, Count> subgraphSizes;
   std::unordered_set<std::string> attributeNames;
   bool rootClosed = false;
+  /// A ',' followed a node at statement level.
+  bool listGoesOn = false;
 };
 
 std::string Bounds::nameKey(const Token &token) const {
@@ -378,6 +391,9 @@ std::string Bounds::rawKey(const Token &token) const {
 }
 
 void Bounds::addOperand(Count size) {
+  listGoesOn = false;
+  if (bodies.empty())
+    return;
   Body &b = body();
   if (!(b.afterEdgeOp && !b.operands.empty()))
     finishStatement();
@@ -386,6 +402,8 @@ void Bounds::addOperand(Count size) {
 }
 
 void Bounds::finishStatement() {
+  if (bodies.empty())
+    return;
   Body &b = body();
   Count made = 0;
   for (std::size_t i = 1; i < b.operands.size(); ++i)
@@ -397,13 +415,20 @@ void Bounds::finishStatement() {
 }
 
 void Bounds::commitPendingNode() {
-  if (!pendingId)
+  if (!pendingId || bodies.empty())
     return;
   pendingId = false;
   concatenating = false;
   report.nodes = add(report.nodes, 1);
   report.memberships = add(report.memberships, depth());
   body().members = add(body().members, 1);
+  // cgraph takes "a, b, c" as one operand of an edge statement.
+  if (listGoesOn && !body().operands.empty()) {
+    body().operands.back() = add(body().operands.back(), 1);
+    listGoesOn = false;
+    return;
+  }
+  listGoesOn = false;
   addOperand(1);
 }
 
@@ -530,6 +555,11 @@ bool Bounds::step(const Token &token) {
     return true;
 
   commitPendingNode();
+  if (token.kind == Kind::Char && token.c == ',' && !body().operands.empty()) {
+    listGoesOn = true;
+    return true;
+  }
+  listGoesOn = false;
   if (token.kind == Kind::EdgeOp) {
     if (!body().operands.empty())
       body().afterEdgeOp = true;
@@ -566,6 +596,12 @@ bool Bounds::run() {
       report.textAfterGraph = true;
       report.afterGraph = token.at;
     }
+    if (token.kind == Kind::End && lexer.endedInside != nullptr) {
+      report.where = lexer.openedAt;
+      report.reason = std::string("truncated: the text ends inside ") + lexer.endedInside +
+                      " that starts here";
+      return false;
+    }
     if (token.kind == Kind::End) {
       // What cgraph would have built of an unclosed body still counts.
       while (!bodies.empty())
@@ -585,7 +621,9 @@ bool Bounds::run() {
 constexpr Count NODE_BYTES = 320;
 constexpr Count EDGE_BYTES = 320;
 constexpr Count MEMBERSHIP_BYTES = 96;
-constexpr Count GRAPH_BYTES = 1024;
+constexpr Count GRAPH_BYTES = 4096;
+/// What cgraph takes for any graph at all: the root, its dictionaries.
+constexpr Count BASE_BYTES = 64u << 10;
 constexpr Count SLOT_BYTES = 8;
 constexpr Count STRING_BYTES = 64;
 
@@ -597,7 +635,7 @@ Count estimatedBytes(const ScanReport &r, Count textBytes) {
   const Count objects = add(add(r.nodes, r.edges), add(r.graphs, 1));
   bytes = add(bytes, times(times(SLOT_BYTES, r.attributeNames), objects));
   bytes = add(bytes, times(STRING_BYTES, r.ids));
-  return add(bytes, times(2, textBytes));
+  return add(add(bytes, BASE_BYTES), times(2, textBytes));
 }
 
 std::string mebibytes(Count bytes) {
