@@ -313,6 +313,8 @@ struct Body {
   /// The operand sizes of the edge statement being read.
   std::vector<Count> operands;
   bool afterEdgeOp = false;
+  /// Where its '{' stands.
+  TextPosition at;
 };
 
 class Bounds {
@@ -333,7 +335,7 @@ private:
   void addOperand(Count size);
   void finishStatement();
   void commitPendingNode();
-  void openBody(std::string name, bool named);
+  void openBody(std::string name, bool named, const TextPosition &at);
   void closeBody();
   void referSubgraph(const std::string &name);
   /// Counts the attribute name read in a list once it can grow no more.
@@ -432,12 +434,13 @@ void Bounds::commitPendingNode() {
   addOperand(1);
 }
 
-void Bounds::openBody(std::string name, bool named) {
+void Bounds::openBody(std::string name, bool named, const TextPosition &at) {
   if (!bodies.empty())
     report.graphs = add(report.graphs, 1);
   Body b;
   b.name = std::move(name);
   b.named = named;
+  b.at = at;
   bodies.push_back(std::move(b));
 }
 
@@ -482,7 +485,7 @@ bool Bounds::step(const Token &token) {
     afterSubgraphKeyword = false;
     concatenating = false;
     if (token.kind == Kind::Char && token.c == '{') {
-      openBody(subgraphName, subgraphNamed);
+      openBody(subgraphName, subgraphNamed, token.at);
       return true;
     }
     if (subgraphNamed)
@@ -538,7 +541,7 @@ bool Bounds::step(const Token &token) {
   expect = Expect::Anything;
   if (bodies.empty()) {
     if (token.kind == Kind::Char && token.c == '{')
-      openBody("", false);
+      openBody("", false, token.at);
     return true;
   }
   if (token.kind == Kind::Char && token.c == '[') {
@@ -572,7 +575,7 @@ bool Bounds::step(const Token &token) {
     return true;
   }
   if (token.kind == Kind::Char && token.c == '{') {
-    openBody("", false);
+    openBody("", false, token.at);
     return true;
   }
   if (token.kind == Kind::Char && token.c == '}') {
@@ -602,10 +605,10 @@ bool Bounds::run() {
                       " that starts here";
       return false;
     }
-    if (token.kind == Kind::End) {
-      // What cgraph would have built of an unclosed body still counts.
-      while (!bodies.empty())
-        closeBody();
+    if (token.kind == Kind::End && !bodies.empty()) {
+      report.where = body().at;
+      report.reason = "truncated: the text ends before the '}' of the '{' here";
+      return false;
     }
     if (!step(token))
       return false;
