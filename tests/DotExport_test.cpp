@@ -78,6 +78,13 @@ TEST(DotExport, TextsOfEveryShapeComeBackAsTheyWere) {
                   "  \"a\" + \"b\" -> <c>; e [x=\"<not html\"]; f [x=\"<b>\"]; }");
 }
 
+TEST(DotExport, ObjectsCgraphKeepsNoNameForStayNameless) {
+  // cgraph finds "%a" again by its text but keeps no name for it, as for an
+  // anonymous object; the empty name is a name.
+  expectRoundTrip("digraph { \"%a\" -> \"%a\" -> b; \"%b\"; \"\" -> \"%c\"; subgraph \"%s\" { b } "
+                  "a -> b [key=\"%k\"] }");
+}
+
 TEST(DotExport, SubgraphsAndTheEdgesTheyHoldComeBack) {
   expectRoundTrip("digraph { subgraph cluster_a { label=A; x -> y; subgraph inner { z -> x } }\n"
                   "  {rank=same; y; w} a -> b\n  subgraph cluster_a { w -> x; subgraph inner { q } }\n"

@@ -36,12 +36,10 @@
 #include "DotNames.h"
 #include "DotValues.h"
 
-// Exported by cgraph but declared only in its private headers: the scanner
-// reset after an error, and the names cgraph keeps for IDs that start with
-// '%' (how to tell such a name from an anonymous object's).
+// Exported by cgraph but declared only in its private headers: the reset
+// of its scanner's buffer.
 extern "C" {
 void aglexbad(void);
-char *aginternalmapprint(Agraph_t *g, int objtype, IDTYPE id);
 }
 
 namespace dot {
@@ -251,14 +249,11 @@ struct CgraphGraph {
 
 /// Whether obj has a name of its own, and so a string of cgraph's string
 /// table (which knows whether it was an HTML string) rather than the
-/// "%N" cgraph prints for anonymous objects.
-bool hasOwnName(void *obj) {
-  const IDTYPE id = AGID(obj);
-  if (id % 2 == 0)
-    return true;
-  const int kind = AGTYPE(obj) == AGINEDGE ? AGEDGE : AGTYPE(obj);
-  return aginternalmapprint(agraphof(obj), kind, id) != nullptr;
-}
+/// "%N" cgraph prints for anonymous objects. cgraph's ids of named objects
+/// are their names' addresses, even; anonymous ones count odd. An ID that
+/// starts with '%' names an anonymous object: cgraph finds it again by
+/// that text, but keeps no name for it.
+bool hasOwnName(void *obj) { return AGID(obj) % 2 == 0; }
 
 /// A string of cgraph's table as our text: an HTML string in its brackets.
 std::string textOf(const char *s) {

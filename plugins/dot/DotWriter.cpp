@@ -526,6 +526,10 @@ void Writer::readGraphClass() {
   strict = root.getAttributes().get(STRICT_ATTRIBUTE, strictness) && strictness;
 }
 
+// The kept ids name the nodes when those that have one are all different.
+// A node without one, or with one that starts with '%' (which cgraph keeps
+// for no object), is written as "%<index>": cgraph reads that as the same
+// node wherever it stands, and gives it no name, as it had none.
 void Writer::chooseNodeNames() {
   ids = dynamic_cast<const vmr::StringProperty *>(root.localProperty(ID_PROPERTY));
   if (ids == nullptr)
@@ -533,16 +537,19 @@ void Writer::chooseNodeNames() {
   const unsigned int count = root.numberOfNodes();
   std::unordered_set<std::string_view> seen;
   seen.reserve(count);
-  for (unsigned int n = 0; n < count; ++n)
-    if (!seen.insert(ids->getNodeValue(vmr::node(n))).second)
+  for (unsigned int n = 0; n < count; ++n) {
+    const std::string &id = ids->getNodeValue(vmr::node(n));
+    if (!id.empty() && id[0] != '%' && !seen.insert(id).second)
       return;
+  }
   useIds = true;
 }
 
 std::string Writer::nodeName(unsigned int n) const {
-  if (useIds)
-    return ids->getNodeValue(vmr::node(n));
-  return "n" + std::to_string(n);
+  if (!useIds)
+    return "n" + std::to_string(n);
+  const std::string &id = ids->getNodeValue(vmr::node(n));
+  return id.empty() || id[0] == '%' ? "%" + std::to_string(n) : id;
 }
 
 void Writer::findViews() {
