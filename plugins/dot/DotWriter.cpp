@@ -469,6 +469,9 @@ private:
   bool createBody(unsigned int g);
   bool writeEdge(unsigned int e, bool reference);
   std::string nodeName(unsigned int n) const;
+  /// The name cgraph gives the node once written, which \\N stands for.
+  std::string shownName(unsigned int n) const;
+  std::string shownGraphName() const;
 
   Output out;
   Graph &root;
@@ -550,6 +553,17 @@ std::string Writer::nodeName(unsigned int n) const {
     return "n" + std::to_string(n);
   const std::string &id = ids->getNodeValue(vmr::node(n));
   return id.empty() || id[0] == '%' ? "%" + std::to_string(n) : id;
+}
+
+std::string Writer::shownGraphName() const {
+  std::string name;
+  root.getAttributes().get(NAME_ATTRIBUTE, name);
+  return !name.empty() && name[0] == '%' ? std::string() : name;
+}
+
+std::string Writer::shownName(unsigned int n) const {
+  const std::string name = nodeName(n);
+  return name[0] == '%' ? std::string() : name;
 }
 
 void Writer::findViews() {
@@ -782,9 +796,8 @@ void Writer::nodeAttributes(unsigned int n, Attributes &attributes) {
   }
   if (label != nullptr) {
     const std::string &shown = label->getNodeValue(id);
-    const std::string name = nodeName(n);
-    std::string graphName;
-    root.getAttributes().get(NAME_ATTRIBUTE, graphName);
+    const std::string name = shownName(n);
+    const std::string graphName = shownGraphName();
     const auto said = labelOf(valueOrDefault(labelColumn, n, true),
                               LabelNames{name, graphName, "", "", directed});
     const bool same = said ? *said == shown : shown == label->getNodeDefaultValue();
@@ -849,12 +862,13 @@ void Writer::edgeAttributes(unsigned int e, Attributes &attributes) {
   }
   if (label != nullptr) {
     const std::string &shown = label->getEdgeValue(id);
-    std::string graphName;
-    root.getAttributes().get(NAME_ATTRIBUTE, graphName);
-    const std::string key = ids != nullptr ? ids->getEdgeValue(id) : std::string();
+    const std::string graphName = shownGraphName();
+    std::string key = ids != nullptr ? ids->getEdgeValue(id) : std::string();
+    if (!key.empty() && key[0] == '%')
+      key.clear();
     const auto said = labelOf(valueOrDefault(labelColumn, e, false),
-                              LabelNames{key, graphName, nodeName(root.source(id).id),
-                                         nodeName(root.target(id).id), directed});
+                              LabelNames{key, graphName, shownName(root.source(id).id),
+                                         shownName(root.target(id).id), directed});
     const bool same = said ? *said == shown : shown == label->getEdgeDefaultValue();
     if (!same)
       setAttribute(attributes, "label", labelText(shown));
