@@ -234,6 +234,8 @@ std::vector<Refused> refusals() {
        "malformed: a NUL byte (DOT text holds none)"},
       {"LongUnquotedName", "digraph {\n  " + std::string(600, 'x') + " }", 2, 3,
        "resources: an unquoted name of 600 bytes, more than the 512 cgraph can report on; quote it"},
+      {"HugeQuotedString", "digraph {\n a [label=\"" + std::string(dot::MAX_PIECE_BYTES, 'x') + "\"] }", 2, 11,
+       "resources: a quoted string of more than 67108864 bytes, more than cgraph's scanner takes at once"},
       {"LongUnquotedNumeral", "digraph { " + std::string(513, '7') + " }", 1, 11,
        "resources: an unquoted numeral of 513 bytes, more than the 512 cgraph can report on; quote it"},
   };

@@ -117,6 +117,13 @@ private:
   bool readWord(Token &token);
   bool readNumeral(Token &token);
   bool atLineStart() const { return here.offset == 0 || text[here.offset - 1] == '\n'; }
+  /// Refuses a piece longer than cgraph's scanner takes.
+  bool checkPiece(const TextPosition &start, const char *what) {
+    if (here.offset - start.offset <= MAX_PIECE_BYTES)
+      return true;
+    return refuse(start, std::string("resources: ") + what + " of more than " +
+                             std::to_string(MAX_PIECE_BYTES) + " bytes, more than cgraph's scanner takes at once");
+  }
   bool checkByte() {
     if (text[here.offset] != '\0')
       return true;
@@ -130,6 +137,7 @@ private:
 };
 
 bool Lexer::skipToLineEnd(bool blank) {
+  const TextPosition start = here;
   while (!atEnd() && peek() != '\n') {
     if (!checkByte())
       return false;
@@ -137,7 +145,7 @@ bool Lexer::skipToLineEnd(bool blank) {
       text[here.offset] = ' ';
     advance();
   }
-  return true;
+  return checkPiece(start, "a comment line");
 }
 
 bool Lexer::skipComment() {
@@ -150,7 +158,7 @@ bool Lexer::skipComment() {
     if (peek() == '*' && peek(1) == '/') {
       advance();
       advance();
-      return true;
+      return checkPiece(start, "a comment");
     }
     advance();
   }
@@ -170,7 +178,7 @@ bool Lexer::readQuoted(Token &token) {
     if (c == '"') {
       token.last = here.offset;
       advance();
-      return true;
+      return checkPiece(token.at, "a quoted string");
     }
     if (c == '\\' && (peek(1) == '"' || peek(1) == '\\' || peek(1) == '\n')) {
       advance();
@@ -199,7 +207,7 @@ bool Lexer::readHtml(Token &token) {
     } else if (c == '>' && --nesting == 0) {
       token.last = here.offset;
       advance();
-      return true;
+      return checkPiece(token.at, "an HTML string");
     }
     advance();
   }

@@ -35,6 +35,10 @@ namespace dot {
 /// naming a token with a va_list it reuses, which is only safe for messages
 /// under 1024 bytes.
 constexpr std::size_t MAX_UNQUOTED_ID = 512;
+/// The longest piece cgraph's scanner takes at once (a quoted or HTML
+/// string, a comment): its buffer doubles to hold one, counted in int, and
+/// it exits the process when it cannot grow.
+constexpr std::size_t MAX_PIECE_BYTES = 64u << 20;
 /// The largest file taken: cgraph's scanner counts its buffer in int.
 constexpr unsigned long long MAX_TEXT_BYTES = 1ull << 30;
 
