@@ -383,7 +383,7 @@ void Builder::copyRootAttributes() {
   for (Agsym_t *sym = agnxtattr(g, AGRAPH, nullptr); sym != nullptr; sym = agnxtattr(g, AGRAPH, sym)) {
     const std::string value = textOf(agxget(g, sym));
     if (!value.empty())
-      attributes.set(textOf(sym->name), value);
+      attributes.set(std::string(sym->name), value);
   }
   if (agisundirected(g))
     attributes.set(EDGEDEFAULT_ATTRIBUTE, std::string(UNDIRECTED));
@@ -464,7 +464,7 @@ bool Builder::copySubGraphs() {
       if (own == nullptr || inherited == nullptr)
         continue;
       if (std::strcmp(own, inherited) != 0 || textOf(own) != textOf(inherited))
-        attributes.set(textOf(sym->name), textOf(own));
+        attributes.set(std::string(sym->name), textOf(own));
     }
     if (!goOn())
       return false;
@@ -472,11 +472,13 @@ bool Builder::copySubGraphs() {
   return true;
 }
 
-/// The DOT attributes of one kind, by name.
+/// The DOT attributes of one kind, by name. A name is its text: cgraph
+/// finds attributes by text, and whether the text once stood as an HTML
+/// string is an accident of its string table.
 std::unordered_map<std::string, Agsym_t *> symbolsOf(Agraph_t *g, int kind) {
   std::unordered_map<std::string, Agsym_t *> symbols;
   for (Agsym_t *sym = agnxtattr(g, kind, nullptr); sym != nullptr; sym = agnxtattr(g, kind, sym))
-    symbols.emplace(textOf(sym->name), sym);
+    symbols.emplace(std::string(sym->name), sym);
   return symbols;
 }
 

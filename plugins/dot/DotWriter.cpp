@@ -768,18 +768,25 @@ std::string valueOrDefault(const Column *c, unsigned int id, bool node) {
   return node ? c->nodeDefault : c->edgeDefault;
 }
 
+// Every element carries its values, defaults included (readers that apply
+// no `node [...]` exist), but for empty ones where the default is empty
+// too, which DOT does not tell from none.
 void Writer::nodeAttributes(unsigned int n, Attributes &attributes) {
   attributes.clear();
-  std::string text;
   for (const Column &c : columns)
-    if (c.nodes && c.nodeValue(n, text))
-      attributes.emplace_back(c.name, text);
+    if (c.nodes) {
+      std::string text = valueOrDefault(&c, n, true);
+      if (!text.empty() || !c.nodeDefault.empty())
+        attributes.emplace_back(c.name, std::move(text));
+    }
   const vmr::node id(n);
-  // Each view value stands unless the DOT attributes say the same.
+  // Each view value stands unless the graph's own DOT attributes say the
+  // same; without them it is always written.
   if (layout != nullptr) {
     const vmr::Coord at = layout->getNodeValue(id);
     const auto said = positionOf(valueOrDefault(posColumn, n, true));
-    const bool same = said ? exactlySame(*said, at) : exactlySame(at, layout->getNodeDefaultValue());
+    const bool same = posColumn != nullptr && (said ? exactlySame(*said, at)
+                                                    : exactlySame(at, layout->getNodeDefaultValue()));
     if (!same)
       setAttribute(attributes, "pos", positionText(at));
   }
@@ -788,7 +795,8 @@ void Writer::nodeAttributes(unsigned int n, Attributes &attributes) {
     const std::string filled = valueOrDefault(fillColumn, n, true);
     const auto said = colorOf(filled.empty() ? valueOrDefault(colorColumn, n, true) : filled,
                               valueOrDefault(schemeColumn, n, true));
-    const bool same = said ? *said == c : c == color->getNodeDefaultValue();
+    const bool same = (colorColumn != nullptr || fillColumn != nullptr) &&
+                      (said ? *said == c : c == color->getNodeDefaultValue());
     if (!same) {
       setAttribute(attributes, "color", colorText(c));
       setAttribute(attributes, "fillcolor", colorText(c));
@@ -800,14 +808,16 @@ void Writer::nodeAttributes(unsigned int n, Attributes &attributes) {
     const std::string graphName = shownGraphName();
     const auto said = labelOf(valueOrDefault(labelColumn, n, true),
                               LabelNames{name, graphName, "", "", directed});
-    const bool same = said ? *said == shown : shown == label->getNodeDefaultValue();
+    const bool same = labelColumn != nullptr ? (said ? *said == shown : shown == label->getNodeDefaultValue())
+                                             : shown.empty();
     if (!same)
       setAttribute(attributes, "label", labelText(shown));
   }
   if (size != nullptr) {
     const vmr::Coord extent = size->getNodeValue(id);
     const auto said = sizeOf(valueOrDefault(widthColumn, n, true), valueOrDefault(heightColumn, n, true));
-    const bool same = said ? exactlySame(*said, extent) : exactlySame(extent, size->getNodeDefaultValue());
+    const bool same = (widthColumn != nullptr || heightColumn != nullptr) &&
+                      (said ? exactlySame(*said, extent) : exactlySame(extent, size->getNodeDefaultValue()));
     if (!same) {
       setAttribute(attributes, "width", inchesText(extent[0]));
       setAttribute(attributes, "height", inchesText(extent[1]));
@@ -838,15 +848,19 @@ void Writer::edgeAttributes(unsigned int e, Attributes &attributes) {
   } else if (keyed[e]) {
     attributes.emplace_back("key", "e" + std::to_string(e));
   }
-  std::string text;
   for (const Column &c : columns)
-    if (c.edges && c.edgeValue(e, text))
-      attributes.emplace_back(c.name, text);
+    if (c.edges) {
+      std::string text = valueOrDefault(&c, e, false);
+      if (!text.empty() || !c.edgeDefault.empty())
+        attributes.emplace_back(c.name, std::move(text));
+    }
   if (layout != nullptr) {
     const std::vector<vmr::Coord> &bends = layout->getEdgeValue(id);
     const std::string route = valueOrDefault(posColumn, e, false);
     const auto said = bendsOf(route);
-    const bool same = said ? sameBends(*said, bends) : sameBends(bends, layout->getEdgeDefaultValue());
+    const bool same = posColumn != nullptr ? (said ? sameBends(*said, bends)
+                                                   : sameBends(bends, layout->getEdgeDefaultValue()))
+                                           : bends.empty();
     if (!same)
       setAttribute(attributes, "pos",
                    bends.empty() ? std::string()
@@ -856,7 +870,8 @@ void Writer::edgeAttributes(unsigned int e, Attributes &attributes) {
   if (color != nullptr) {
     const vmr::Color c = color->getEdgeValue(id);
     const auto said = colorOf(valueOrDefault(colorColumn, e, false), valueOrDefault(schemeColumn, e, false));
-    const bool same = said ? *said == c : c == color->getEdgeDefaultValue();
+    const bool same = (colorColumn != nullptr || fillColumn != nullptr) &&
+                      (said ? *said == c : c == color->getEdgeDefaultValue());
     if (!same)
       setAttribute(attributes, "color", colorText(c));
   }
@@ -869,7 +884,8 @@ void Writer::edgeAttributes(unsigned int e, Attributes &attributes) {
     const auto said = labelOf(valueOrDefault(labelColumn, e, false),
                               LabelNames{key, graphName, shownName(root.source(id).id),
                                          shownName(root.target(id).id), directed});
-    const bool same = said ? *said == shown : shown == label->getEdgeDefaultValue();
+    const bool same = labelColumn != nullptr ? (said ? *said == shown : shown == label->getEdgeDefaultValue())
+                                             : shown.empty();
     if (!same)
       setAttribute(attributes, "label", labelText(shown));
   }
