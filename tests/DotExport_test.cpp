@@ -166,12 +166,15 @@ TEST(DotExport, AGraphFromElsewhereIsDrawnFromItsViewProperties) {
   EXPECT_THAT(text, HasSubstr("node [pos=\"0,0!\", color=\"#ff0000ff\", fillcolor=\"#ff0000ff\", style=filled, "
                               "label=\"\", width=1, height=1, fixedsize=true];\n"));
   EXPECT_THAT(text, HasSubstr("edge [weight=0, color=\"#000000ff\"];\n"));
-  EXPECT_THAT(text, HasSubstr(R"(n0 [label="first\n\"one\" \\"];)"));
-  EXPECT_THAT(text, HasSubstr("n1 [pos=\"72,-36!\", width=0.5, height=0.25];\n"));
-  EXPECT_THAT(text, HasSubstr("n2 [pos=\"7.200000107288361,144!\", color=\"#0000ff80\", fillcolor=\"#0000ff80\"];\n"));
-  EXPECT_THAT(text, HasSubstr("n0 -- n1 [weight=0.1];\n"));
-  EXPECT_THAT(text, HasSubstr("n1 -- n2 [pos=\"72,-36 72,-36 144,144 144,144 144,144 "
-                              "7.200000107288361,144 7.200000107288361,144\"];\n"));
+  // Every element carries every value, for readers that apply no defaults.
+  EXPECT_THAT(text, HasSubstr(R"(n0 [pos="0,0!", color="#ff0000ff", fillcolor="#ff0000ff", )"
+                              R"(label="first\n\"one\" \\", width=1, height=1];)"));
+  EXPECT_THAT(text, HasSubstr(R"(n1 [pos="72,-36!", color="#ff0000ff", fillcolor="#ff0000ff", width=0.5, height=0.25];)"));
+  EXPECT_THAT(text, HasSubstr(R"(n2 [pos="7.200000107288361,144!", color="#0000ff80", fillcolor="#0000ff80", )"
+                              R"(width=1, height=1];)"));
+  EXPECT_THAT(text, HasSubstr(R"(n0 -- n1 [weight=0.1, color="#000000ff"];)"));
+  EXPECT_THAT(text, HasSubstr(R"(n1 -- n2 [weight=0, pos="72,-36 72,-36 144,144 144,144 144,144 )"
+                              R"(7.200000107288361,144 7.200000107288361,144", color="#000000ff"];)"));
   EXPECT_THAT(text, HasSubstr("subgraph cluster_5 {\nlabel=\"Part \\\"A\\\"\";\nn0;\nn1;\n}\n"));
 
   // What DOT keeps comes back: positions, bends, colours and sizes exactly.
