@@ -3,6 +3,10 @@
 
 #include "DotExportImport.h"
 
+#include <dlfcn.h>
+#include <graphviz/cgraph.h>
+#include <graphviz/color.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "DotReader.h"
 #include "DotScan.h"
 #include "DotWriter.h"
+
+extern "C" int colorxlate(char *str, gvcolor_t *color, color_type_t target_type);
 
 namespace {
 
@@ -31,6 +37,24 @@ void reportUnreadable(vmr::ProgressReporter *progress, const std::string &messag
   progress->reportError(message);
   vmr::error() << progress->errorMessage() << std::endl;
 }
+
+/// cgraph keeps process-wide buffers (its scanner's, its message
+/// formatter's) that it makes once and never frees, and libgvc its colour
+/// lookup's; both stay loaded once loaded, so that these stay reachable
+/// when the plug-in library is unloaded (a leak checker would see them
+/// lost otherwise), and a second load finds them again.
+void keepLoaded(void *symbol) {
+  Dl_info where;
+  if (dladdr(symbol, &where) != 0 && where.dli_fname != nullptr)
+    dlopen(where.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+struct GraphvizKeptLoaded {
+  GraphvizKeptLoaded() {
+    keepLoaded(reinterpret_cast<void *>(&agread));
+    keepLoaded(reinterpret_cast<void *>(&colorxlate));
+  }
+} graphvizKeptLoaded;
 
 } // namespace
 
