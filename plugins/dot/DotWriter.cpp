@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -307,14 +306,18 @@ std::vector<Event> Planner::plan() {
     }
     const bool graphLeft = nextGraph < creationOrder.size();
     const unsigned int nextG = graphLeft ? creationOrder[nextGraph] : NONE;
+    // An edge without a home waits for a subgraph that is still to be
+    // made; once all are made, every edge has one.
     if (home && allowed(*home))
       writeNext(*home);
     else if (graphLeft && allowed(nextG))
       createNext();
     else if (home)
       writeNext(*home);
-    else
+    else if (graphLeft)
       createNext();
+    else
+      writeNext(0);
   }
   for (const auto &late : lateReferences) {
     moveTo(late.first);
