@@ -635,7 +635,8 @@ void Writer::chooseSubgraphIds() {
 }
 
 bool Writer::text(std::string_view value, const char *what) {
-  const bool htmlShaped = isHtmlText(value);
+  // "<>" is written quoted: an empty HTML string reads back as no text.
+  const bool htmlShaped = value.size() > 2 && isHtmlText(value);
   if (pass == Pass::CollectHtml) {
     if (htmlShaped)
       html.emplace(value.substr(1, value.size() - 2));
