@@ -37,9 +37,10 @@ std::string noExporterLine(const std::string &shownName, const std::string &exte
 }
 
 ExportResult exportGraph(Graph &graph, const std::string &pluginName, std::ostream &out,
-                         const std::string &shownName, TerminalProgress &progress) {
+                         const std::string &shownName, TerminalProgress &progress,
+                         const DataSet &parameters) {
   ExportResult result;
-  DataSet run;
+  DataSet run = parameters;
   AlgorithmContext context(&graph, &run, &progress);
   std::unique_ptr<Plugin> plugin(PluginLister::createPlugin(pluginName, &context));
   ExportModule *exporter = dynamic_cast<ExportModule *>(plugin.get());

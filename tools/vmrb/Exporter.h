@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include <vemra/DataSet.h>
+
 namespace vmr {
 
 class Graph;
@@ -29,12 +31,15 @@ std::string exporterFor(const std::string &extension);
 std::string noExporterLine(const std::string &shownName, const std::string &extension);
 
 /// Writes graph to out with the export plug-in named pluginName, created as
-/// a host does with a context holding the graph, a data set of its own and
-/// the progress reporter. shownName names the output in the failure line.
+/// a host does with a context holding the graph, a data set of its own
+/// (starting as a copy of parameters: the output's name under
+/// "file::filename" when it is a file, the options of a format) and the
+/// progress reporter. shownName names the output in the failure line.
 /// The stream's own failure is not judged here: the caller knows why its
 /// writes failed.
 ExportResult exportGraph(Graph &graph, const std::string &pluginName, std::ostream &out,
-                         const std::string &shownName, TerminalProgress &progress);
+                         const std::string &shownName, TerminalProgress &progress,
+                         const DataSet &parameters = DataSet());
 
 } // namespace vmr
 

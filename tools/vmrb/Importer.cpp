@@ -71,7 +71,7 @@ std::string importExtension(const std::string &name, const std::string &asked) {
 }
 
 ImportResult importFile(const InputFile &input, const std::string &extension,
-                        TerminalProgress &progress) {
+                        TerminalProgress &progress, const DataSet &parameters) {
   ImportResult result;
   result.fileBytes = input.size();
   const std::string pluginName = PluginLister::importPluginForExtension(extension);
@@ -81,7 +81,7 @@ ImportResult importFile(const InputFile &input, const std::string &extension,
   }
 
   std::unique_ptr<Graph> graph(newGraph());
-  DataSet run;
+  DataSet run = parameters;
   run.set("file::filename", input.path());
   AlgorithmContext context(graph.get(), &run, &progress);
   progress.showPathAs(input.path(), input.shownName());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <vemra/DataSet.h>
 #include <vemra/Graph.h>
 
 namespace vmr {
@@ -43,10 +44,11 @@ std::string importExtension(const std::string &name, const std::string &asked);
 /// Imports the input as a host does: finds the registered import plug-in
 /// for the extension, creates it through its factory with a context holding
 /// a new graph, a data set naming the file under "file::filename" and the
-/// progress reporter, and runs importGraph. An extension no plug-in reads
-/// fails before any plug-in runs.
+/// progress reporter, and runs importGraph. The run's data set starts as a
+/// copy of parameters (the options of a format, such as csv::delimiter). An
+/// extension no plug-in reads fails before any plug-in runs.
 ImportResult importFile(const InputFile &input, const std::string &extension,
-                        TerminalProgress &progress);
+                        TerminalProgress &progress, const DataSet &parameters = DataSet());
 
 } // namespace vmr
 

@@ -31,6 +31,8 @@
 #include "TerminalProgress.h"
 #include "ToolWarnings.h"
 #include <vemra/Vemra.h>
+// The run parameters of the CSV plug-ins, which the table options set.
+#include "../../plugins/tables/TablesNames.h"
 
 namespace {
 
@@ -52,7 +54,21 @@ struct Settings {
   std::string bitmapDir;
   std::string from;
   std::string to;
+  /// The options of CSV tables, handed to every import and export run.
+  std::string delimiter;
+  bool noHeader = false;
 };
+
+/// The run parameters the options of formats set.
+vmr::DataSet formatParameters(const Settings &settings) {
+  vmr::DataSet parameters;
+  if (!settings.delimiter.empty())
+    parameters.set<std::string>(tables::DELIMITER_PARAMETER,
+                                settings.delimiter == "tab" ? std::string("\t") : settings.delimiter);
+  if (settings.noHeader)
+    parameters.set<bool>(tables::HEADER_PARAMETER, false);
+  return parameters;
+}
 
 int failedOrInterrupted(bool interrupted) { return interrupted ? EXIT_INTERRUPTED : EXIT_FAILED; }
 
@@ -120,7 +136,8 @@ vmr::ImportResult importInput(vmr::InputFile &input, const std::string &name,
     return result;
   }
   activity = "importing";
-  result = vmr::importFile(input, vmr::importExtension(name, settings.from), progress);
+  result = vmr::importFile(input, vmr::importExtension(name, settings.from), progress,
+                           formatParameters(settings));
   if (!result.diagnostics.empty())
     std::fputs(result.diagnostics.c_str(), stderr);
   if (!result.graph) {
@@ -211,11 +228,16 @@ std::string exportExtension(const std::string &name, const Settings &settings) {
 
 /// Writes the graph into target with the exporter and makes it the output.
 int writeConverted(vmr::Graph &graph, const std::string &exporter, vmr::OutputFile &target,
-                   vmr::TerminalProgress &progress) {
+                   const std::string &outName, const Settings &settings, vmr::TerminalProgress &progress) {
   activity = "exporting";
   vmr::FileOutput out(target.descriptor(), &vmr::TerminalProgress::interruptPending);
+  // An exporter that writes files beside its output (the node table of CSV
+  // tables) is told the output's name; a stream, a device or a FIFO has none.
+  vmr::DataSet parameters = formatParameters(settings);
+  if (!target.temporaryPath().empty())
+    parameters.set<std::string>("file::filename", outName);
   const vmr::ExportResult exported =
-      vmr::exportGraph(graph, exporter, out, target.shownName(), progress);
+      vmr::exportGraph(graph, exporter, out, target.shownName(), progress, parameters);
   if (!exported.diagnostics.empty())
     std::fputs(exported.diagnostics.c_str(), stderr);
   if (!exported.written) {
@@ -275,7 +297,7 @@ int runConvert(const std::string &in, const std::string &out, const Settings &se
   vmr::ImportResult result = importInput(input, in, settings, progress, stderr, exitCode);
   if (!result.graph)
     return exitCode;
-  return writeConverted(*result.graph, exporter, target, progress);
+  return writeConverted(*result.graph, exporter, target, out, settings, progress);
 }
 
 int runPlugins(const vmr::PluginLoader &loader) {
@@ -305,6 +327,17 @@ void addFromOption(CLI::App &command, Settings &settings) {
                   "Read the input as a file with this extension (default: the name's own; "
                   "for - or a name without one: vmrb)")
       ->type_name("EXT");
+}
+
+/// The options of CSV tables, for the commands that read or write them.
+void addTableOptions(CLI::App &command, Settings &settings) {
+  command
+      .add_option("--delimiter", settings.delimiter,
+                  "CSV tables: the field delimiter, one of , ; tab (default: ,)")
+      ->type_name("CHAR")
+      ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+  command.add_flag("--no-header", settings.noHeader,
+                   "CSV tables: the tables have no header row (written: none is written)");
 }
 
 /// The first argument that nothing took, or "".
@@ -412,6 +445,8 @@ int main(int argc, char **argv) {
 
   for (CLI::App *command : {info, dump, check, convert, plugins})
     addCommonOptions(*command, settings);
+  for (CLI::App *command : {info, dump, check, convert})
+    addTableOptions(*command, settings);
 
   app.footer("Exit status: 0 success, 1 a file could not be read or written, 2 usage error, "
              "130 stopped by Ctrl-C.");
