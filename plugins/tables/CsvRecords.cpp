@@ -66,10 +66,6 @@ TextPosition RecordReader::positionAt(const char *at) const {
   unsigned long long column = 1;
   for (const char *c = lineStart; c != at; ++c)
     column += isContinuationByte(*c) ? 0 : 1;
-  // The byte order mark is no character of the first line.
-  if (lineStart == data && bufferOffset == 0 && at - data >= 3 &&
-      std::memcmp(data, BYTE_ORDER_MARK, 3) == 0)
-    column -= 1;
   position.column = column;
   return position;
 }

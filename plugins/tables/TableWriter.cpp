@@ -40,20 +40,21 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 /// are quoted when RFC 4180 wants them quoted.
 class Output {
 public:
-  Output(std::ostream &os, char delimiter) : os(os), delimiter(delimiter), buffer(1u << 20) {}
+  Output(std::ostream &os, char delimiter)
+      : os(os), delimiter(delimiter), buffer(new char[BUFFER_SIZE]) {}
 
   void put(std::string_view text) {
-    if (buffer.size() - used < text.size())
+    if (BUFFER_SIZE - used < text.size())
       flush();
-    if (text.size() > buffer.size()) {
+    if (text.size() > BUFFER_SIZE) {
       os.write(text.data(), std::streamsize(text.size()));
       return;
     }
-    std::memcpy(buffer.data() + used, text.data(), text.size());
+    std::memcpy(buffer.get() + used, text.data(), text.size());
     used += text.size();
   }
   void put(char c) {
-    if (used == buffer.size())
+    if (used == BUFFER_SIZE)
       flush();
     buffer[used++] = c;
   }
@@ -75,15 +76,17 @@ public:
   bool putField(std::string_view text);
 
   void flush() {
-    os.write(buffer.data(), std::streamsize(used));
+    os.write(buffer.get(), std::streamsize(used));
     used = 0;
   }
   bool good() const { return bool(os); }
 
 private:
+  static constexpr std::size_t BUFFER_SIZE = 1u << 20;
   std::ostream &os;
   const char delimiter;
-  std::vector<char> buffer;
+  /// Left uninitialised: only what is written into it is ever read.
+  std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
 };
 
