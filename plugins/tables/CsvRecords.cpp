@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "TableValues.h"
 
 namespace tables {
@@ -110,6 +114,33 @@ bool RecordReader::refill() {
   }
 }
 
+// Plain fields are most of a table: they are scanned sixteen bytes at a
+// time where the processor can, for the four bytes that end them.
+const char *RecordReader::plainFieldEnd(const char *p, bool &high) const {
+#if defined(__SSE2__)
+  const __m128i delimiters = _mm_set1_epi8(delimiter);
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  while (dataEnd - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, delimiters), _mm_cmpeq_epi8(bytes, quotes)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, feeds), _mm_cmpeq_epi8(bytes, returns)));
+    // Bytes past the field's end may count too: that costs only a check.
+    high = high || _mm_movemask_epi8(bytes) != 0;
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0)
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p != dataEnd && !special[static_cast<unsigned char>(*p)]) {
+    high = high || static_cast<unsigned char>(*p) >= 0x80;
+    ++p;
+  }
+  return p;
+}
+
 bool RecordReader::validUtf8(const char *first, const char *last) {
   const char *c = first;
   while (c != last) {
@@ -162,6 +193,10 @@ RecordReader::Outcome RecordReader::parseRecord() {
   recordLine = cursorLine;
   fields.clear();
   bool anyEscaped = false;
+  // Whether the record holds a byte beyond ASCII, which the UTF-8 check
+  // then reads; and the line breaks inside its quoted fields.
+  bool high = false;
+  unsigned long long breaks = 0;
   const char *p = cursor;
   for (;;) {
     const char *const fieldStart = p;
@@ -178,6 +213,10 @@ RecordReader::Outcome RecordReader::parseRecord() {
         }
         if (quote + 1 == dataEnd && !atEnd)
           return Outcome::MORE;
+        for (const char *c = p; c != quote; ++c) {
+          high = high || static_cast<unsigned char>(*c) >= 0x80;
+          breaks += *c == '\n' || (*c == '\r' && c[1] != '\n');
+        }
         if (quote + 1 != dataEnd && quote[1] == '"') {
           escaped = true;
           p = quote + 2;
@@ -195,8 +234,7 @@ RecordReader::Outcome RecordReader::parseRecord() {
         return Outcome::FAULT;
       }
     } else {
-      while (p != dataEnd && !special[static_cast<unsigned char>(*p)])
-        ++p;
+      p = plainFieldEnd(p, high);
       if (p == dataEnd && !atEnd)
         return Outcome::MORE;
       if (p != dataEnd && *p == '"') {
@@ -219,9 +257,9 @@ RecordReader::Outcome RecordReader::parseRecord() {
       return Outcome::MORE;
     p += (*p == '\r' && p + 1 != dataEnd && p[1] == '\n') ? 2 : 1;
   }
-  if (!validUtf8(recordStart, recordEnd))
+  if (high && !validUtf8(recordStart, recordEnd))
     return Outcome::FAULT;
-  cursorLine = recordLine + lineBreaksIn(recordStart, recordEnd) + 1;
+  cursorLine = recordLine + breaks + 1;
   cursor = p;
   if (anyEscaped)
     unescapeFields();

@@ -69,6 +69,9 @@ private:
   Outcome parseRecord();
   bool skipBlankLines();
   bool refill();
+  /// The first byte at or after p that ends a plain field, or dataEnd;
+  /// high is set when a byte on the way is beyond ASCII.
+  const char *plainFieldEnd(const char *p, bool &high) const;
   bool failAt(const char *at, const std::string &reason);
   void unescapeFields();
   bool validUtf8(const char *first, const char *last);
