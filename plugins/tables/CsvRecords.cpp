@@ -191,7 +191,7 @@ RecordReader::Outcome RecordReader::parseRecord() {
     return atEnd ? Outcome::END : Outcome::MORE;
   recordStart = cursor;
   recordLine = cursorLine;
-  fields.clear();
+  count = 0;
   bool anyEscaped = false;
   // Whether the record holds a byte beyond ASCII, which the UTF-8 check
   // then reads; and the line breaks inside its quoted fields.
@@ -213,17 +213,22 @@ RecordReader::Outcome RecordReader::parseRecord() {
         }
         if (quote + 1 == dataEnd && !atEnd)
           return Outcome::MORE;
+        // Branch-free over the text, so that it goes a vector at a time.
+        unsigned char bits = 0;
+        bool breakAt = false;
         for (const char *c = p; c != quote; ++c) {
-          high = high || static_cast<unsigned char>(*c) >= 0x80;
-          breaks += *c == '\n' || (*c == '\r' && c[1] != '\n');
+          bits |= static_cast<unsigned char>(*c);
+          breakAt |= *c == '\n' || *c == '\r';
         }
+        high = high || bits >= 0x80;
+        if (breakAt)
+          breaks += lineBreaksIn(p, quote);
         if (quote + 1 != dataEnd && quote[1] == '"') {
           escaped = true;
           p = quote + 2;
           continue;
         }
-        fields.push_back({fieldStart, std::string_view(fieldStart + 1, std::size_t(quote - fieldStart - 1)),
-                          escaped});
+        addField(fieldStart, fieldStart + 1, std::size_t(quote - fieldStart - 1), escaped);
         anyEscaped = anyEscaped || escaped;
         p = quote + 1;
         break;
@@ -242,7 +247,7 @@ RecordReader::Outcome RecordReader::parseRecord() {
                   "a field is written in quotes, the quote doubled)");
         return Outcome::FAULT;
       }
-      fields.push_back({fieldStart, std::string_view(fieldStart, std::size_t(p - fieldStart)), false});
+      addField(fieldStart, fieldStart, std::size_t(p - fieldStart), false);
     }
     if (p != dataEnd && *p == delimiter) {
       ++p;
@@ -268,21 +273,23 @@ RecordReader::Outcome RecordReader::parseRecord() {
 
 void RecordReader::unescapeFields() {
   unescaped.clear();
-  for (const Field &f : fields)
-    if (f.escaped)
-      unescaped.append(f.text.size(), '\0');
+  for (std::size_t i = 0; i < count; ++i)
+    if (fields[i].escaped)
+      unescaped.append(fields[i].size, '\0');
   // Filled only once its size is fixed, so that the views stay valid.
   std::size_t at = 0;
-  for (Field &f : fields) {
+  for (std::size_t k = 0; k < count; ++k) {
+    Field &f = fields[k];
     if (!f.escaped)
       continue;
     const std::size_t start = at;
-    for (std::size_t i = 0; i < f.text.size(); ++i) {
+    for (std::size_t i = 0; i < f.size; ++i) {
       unescaped[at++] = f.text[i];
       if (f.text[i] == '"')
         ++i;
     }
-    f.text = std::string_view(unescaped.data() + start, at - start);
+    f.text = unescaped.data() + start;
+    f.size = at - start;
   }
 }
 
@@ -296,7 +303,7 @@ bool RecordReader::next() {
     if (outcome == Outcome::FAULT)
       return false;
     if (outcome == Outcome::END) {
-      fields.clear();
+      count = 0;
       return false;
     }
     // The record is not whole in the buffer.

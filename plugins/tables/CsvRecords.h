@@ -39,9 +39,9 @@ public:
   /// (failed() then tells, with failurePosition() and failureReason()).
   bool next();
 
-  std::size_t fieldCount() const { return fields.size(); }
+  std::size_t fieldCount() const { return count; }
   /// The text of field i, quotes removed; valid until the next record.
-  std::string_view text(std::size_t i) const { return fields[i].text; }
+  std::string_view text(std::size_t i) const { return std::string_view(fields[i].text, fields[i].size); }
   /// Where field i of the current record starts (its opening quote, if any).
   TextPosition positionOf(std::size_t i) const { return positionAt(fields[i].raw); }
   /// Where the current record starts.
@@ -60,10 +60,22 @@ private:
   struct Field {
     /// Where the field starts in the buffer, for positions.
     const char *raw;
-    std::string_view text;
+    const char *text;
+    std::size_t size;
     /// Holds doubled quotes: text is set once the record is whole.
     bool escaped;
   };
+  /// Adds a field to the record, member by member: a whole Field built
+  /// and copied costs a stall per field here.
+  void addField(const char *raw, const char *text, std::size_t size, bool escaped) {
+    if (count == fields.size())
+      fields.resize(fields.size() * 2 + 8);
+    Field &field = fields[count++];
+    field.raw = raw;
+    field.text = text;
+    field.size = size;
+    field.escaped = escaped;
+  }
   enum class Outcome { RECORD, MORE, FAULT, END };
 
   Outcome parseRecord();
@@ -96,7 +108,9 @@ private:
 
   const char *recordStart = nullptr;
   unsigned long long recordLine = 1;
+  /// The fields of the current record: the first count of these.
   std::vector<Field> fields;
+  std::size_t count = 0;
   /// The text of the escaped fields of the current record.
   std::string unescaped;
 
