@@ -151,8 +151,8 @@ TEST(TablesExport, TheEdgeTableAloneRefusesWhatOnlyANodeTableHolds) {
   auto graph = graphOf(3, {{0, 1}, {1, 0}});
   Tables out = written(*graph, false);
   EXPECT_FALSE(out.ok);
-  EXPECT_EQ(out.reason, "node 2 has no edge, so only a node table holds it: write the tables to a file, "
-                        "not to standard output");
+  EXPECT_EQ(out.reason, "node 2 has no edge, so only a node table holds it: there is no node table "
+                        "without an output file to put it beside (as on standard output)");
   auto edgeGraph = graphOf(2, {{0, 1}});
   edgeGraph->getLocalProperty<vmr::StringProperty>("unused");
   out = written(*edgeGraph, false);
@@ -161,7 +161,8 @@ TEST(TablesExport, TheEdgeTableAloneRefusesWhatOnlyANodeTableHolds) {
   edgeGraph->getLocalProperty<vmr::StringProperty>("label")->setNodeValue(vmr::node(0), "a");
   out = written(*edgeGraph, false);
   EXPECT_EQ(out.reason, "the graph has node values (property \"label\"), which only a node table holds: "
-                        "write the tables to a file, not to standard output");
+                        "there is no node table without an output file to put it beside (as on standard "
+                        "output)");
 }
 
 TEST(TablesExport, WhatTheTablesCannotHoldIsRefused) {

@@ -227,8 +227,8 @@ TEST(TablesPlugins, WithoutAnOutputNameOnlyTheEdgeTableIsWritten) {
   EXPECT_FALSE(exportTo(*graph, parameters, edges));
   std::string reason;
   parameters.get("export::error::reason", reason);
-  EXPECT_EQ(reason, "node 2 has no edge, so only a node table holds it: write the tables to a file, not "
-                    "to standard output");
+  EXPECT_EQ(reason, "node 2 has no edge, so only a node table holds it: there is no node table without "
+                    "an output file to put it beside (as on standard output)");
   std::unique_ptr<vmr::Graph> linked(vmr::newGraph());
   std::vector<vmr::node> nodes;
   linked->createNodes(2, nodes);

@@ -398,16 +398,17 @@ bool Writer::chooseColumns() {
 
 // The edge table alone keeps the nodes its edges name, with their ids; what
 // else a node table would say is refused rather than lost.
+const char *const NO_NODE_TABLE =
+    ": there is no node table without an output file to put it beside (as on standard output)";
+
 bool Writer::checkEdgeTableAlone() {
   if (!nodePropertyNames.empty())
     return fail("the graph has node values (property " + shownValue(nodePropertyNames.front()) +
-                "), which only a node table holds: write the tables to a file, not to standard output");
+                "), which only a node table holds" + NO_NODE_TABLE);
   const unsigned int count = root.numberOfNodes();
   for (unsigned int n = 0; n < count; ++n)
     if (root.deg(vmr::node(n)) == 0)
-      return fail("node " + std::to_string(n) +
-                  " has no edge, so only a node table holds it: write the tables to a file, not to "
-                  "standard output");
+      return fail("node " + std::to_string(n) + " has no edge, so only a node table holds it" + NO_NODE_TABLE);
   for (const Graph *g : subGraphs) {
     std::unique_ptr<vmr::Iterator<vmr::node>> nodes(g->nodeIterator());
     bool alone = g->numberOfEdges() == 0;
@@ -415,8 +416,8 @@ bool Writer::checkEdgeTableAlone() {
       alone = g->deg(nodes->next()) == 0;
     if (alone)
       return fail("subgraph " + std::to_string(g->getId()) +
-                  " holds a node none of its edges has (or no edge at all), which only a node table "
-                  "says: write the tables to a file, not to standard output");
+                  " holds a node none of its edges has (or no edge at all), which only a node table says" +
+                  NO_NODE_TABLE);
   }
   return true;
 }
