@@ -90,6 +90,8 @@ const Case CASES[] = {
      "the column id of the node table holds"},
     {"EmptyEdgeTable", nullptr, "\n\n", 3, 1, 2,
      "line 3, column 1: malformed: the edge table is empty: it has no header row"},
+    {"AByteOrderMarkAlone", nullptr, "\xEF\xBB\xBF", 1, 1, 3,
+     "line 1, column 1: malformed: the edge table is empty: it has no header row"},
 };
 
 class TablesImportFailure : public ::testing::TestWithParam<Case> {};

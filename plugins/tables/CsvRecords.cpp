@@ -187,10 +187,12 @@ RecordReader::Outcome RecordReader::parseRecord() {
   }
   if (!skipBlankLines())
     return Outcome::MORE;
-  if (cursor == dataEnd)
-    return atEnd ? Outcome::END : Outcome::MORE;
+  // Places are counted from here, so that the mark and the blank lines are
+  // passed over whether or not a record follows.
   recordStart = cursor;
   recordLine = cursorLine;
+  if (cursor == dataEnd)
+    return atEnd ? Outcome::END : Outcome::MORE;
   count = 0;
   bool anyEscaped = false;
   // Whether the record holds a byte beyond ASCII, which the UTF-8 check
