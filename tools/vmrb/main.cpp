@@ -335,9 +335,15 @@ void addTableOptions(CLI::App &command, Settings &settings) {
       .add_option("--delimiter", settings.delimiter,
                   "CSV tables: the field delimiter, one of , ; tab (default: ,)")
       ->type_name("CHAR")
-      ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+      ->check(CLI::Validator(
+          [](std::string &given) {
+            return given == "," || given == ";" || given == "tab" || given == "\t"
+                       ? std::string()
+                       : "one of , ; tab, not '" + given + "'";
+          },
+          "", "delimiter"));
   command.add_flag("--no-header", settings.noHeader,
-                   "CSV tables: the tables have no header row (written: none is written)");
+                   "CSV tables: the tables have no header row (on export: none is written)");
 }
 
 /// The first argument that nothing took, or "".
