@@ -310,7 +310,8 @@ RunResult exportGraph(Graph &graph, std::ostream &out, const RunOptions &options
   result.plugin = chooseExporter(options, result.reason);
   if (result.plugin.empty())
     return result;
-  const std::string target = options.name == STANDARD_STREAM ? "" : options.name;
+  const std::string target =
+      options.name == STANDARD_STREAM || !options.nameIsFile ? "" : options.name;
   const std::string shown = shownOf(options.name, options);
   DataSet run;
   fillRun(run, target, options);

@@ -39,6 +39,10 @@ struct RunOptions {
   std::string name;
   /// How messages name the file ("standard input"); "" means name.
   std::string shownName;
+  /// For an export: whether name is a file beside which an exporter may
+  /// write more (the node table of CSV tables), and so is handed to it; not
+  /// so for standard output, a device or a FIFO.
+  bool nameIsFile = true;
   /// What the bitmap marker of texture and font paths stands for in this
   /// run, when given; else the host's VemraBitmapDir.
   bool bitmapDirGiven = false;
@@ -121,8 +125,8 @@ std::string chooseExporter(const RunOptions &options, std::string &reason);
 RunResult importFile(const std::string &path, const RunOptions &options);
 
 /// Writes graph to out with the exporter chooseExporter() picks. The run's
-/// data set holds "file::filename" (options.name, unless it is "-"), the
-/// bitmap folder when given and the parameters. Whether out itself failed
+/// data set holds "file::filename" (options.name, when it is "-" or not a
+/// file, nothing), the bitmap folder when given and the parameters. Whether out itself failed
 /// is the caller's to judge: it knows why its writes failed.
 RunResult exportGraph(Graph &graph, std::ostream &out, const RunOptions &options);
 

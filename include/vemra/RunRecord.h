@@ -22,6 +22,15 @@ constexpr const char *FILE_NAME = "file::filename";
 /// process-wide VemraBitmapDir.
 constexpr const char *BITMAP_DIR = "file::bitmapdir";
 
+/// Options of formats a host may give (the tool's --delimiter and
+/// --no-header, the Python module's keywords).
+/// The field delimiter of CSV tables (std::string of one character: ",",
+/// ";" or a tab); "," when absent.
+constexpr const char *CSV_DELIMITER = "csv::delimiter";
+/// Whether the first row of each CSV table names its columns (bool); true
+/// when absent.
+constexpr const char *CSV_HEADER = "csv::header";
+
 /// What an importer leaves.
 /// Where the first problem is (std::int64_t): the byte, and for text
 /// formats the line and column, both from 1.

@@ -6,6 +6,7 @@
 #include <vemra/DescriptorStream.h>
 #include <vemra/Graph.h>
 #include <vemra/OutputFile.h>
+#include <vemra/RunRecord.h>
 
 #include "CtrlC.h"
 #include "ProgressLine.h"
@@ -34,6 +35,13 @@ bool openInput(InputFile &input, const std::string &name, ProgressLine &progress
 }
 
 } // namespace
+
+void ToolSettings::gatherFormatOptions() {
+  if (!delimiter.empty())
+    formatOptions.set<std::string>(run::CSV_DELIMITER, delimiter == "tab" ? std::string("\t") : delimiter);
+  if (noHeader)
+    formatOptions.set<bool>(run::CSV_HEADER, false);
+}
 
 void printLine(const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -111,6 +119,7 @@ int writeGraph(Graph &graph, OutputFile &target, const ToolSettings &settings, P
   options.format = settings.to;
   options.name = target.name();
   options.shownName = target.shownName();
+  options.nameIsFile = !target.temporaryPath().empty();
   progress.start(nullptr);
   const RunResult exported = exportGraph(graph, out, options);
   progress.finish();

@@ -34,8 +34,14 @@ struct ToolSettings {
   /// --from and --to: the extension to read or write as; "" to choose.
   std::string from;
   std::string to;
-  /// Options of a format, handed to its plug-ins in the run's data set.
+  /// The options of CSV tables, as given: --delimiter and --no-header.
+  std::string delimiter;
+  bool noHeader = false;
+  /// Options of formats, handed to the plug-ins in the run's data set.
   DataSet formatOptions;
+
+  /// Puts the options of formats as given into formatOptions.
+  void gatherFormatOptions();
 };
 
 /// A command's input, read into a graph.
@@ -70,7 +76,9 @@ public:
 };
 
 /// Writes graph to target with the exporter for the target's name (or
-/// --to) and makes it the output; the exit status, with the line saying why
+/// --to) and makes it the output. An exporter that writes files beside its
+/// output (the node table of CSV tables) is told the output's name when it
+/// is a file (not standard output, a device or a FIFO); the exit status, with the line saying why
 /// on standard error when it fails.
 int writeGraph(Graph &graph, OutputFile &target, const ToolSettings &settings, ProgressLine &progress);
 

@@ -194,6 +194,23 @@ void addFromOption(CLI::App &command, Settings &settings) {
       ->type_name("EXT");
 }
 
+/// The options of CSV tables, for the commands that read or write them.
+void addTableOptions(CLI::App &command, Settings &settings) {
+  command
+      .add_option("--delimiter", settings.delimiter,
+                  "CSV tables: the field delimiter, one of , ; tab (default: ,)")
+      ->type_name("CHAR")
+      ->check(CLI::Validator(
+          [](std::string &given) {
+            return given == "," || given == ";" || given == "tab" || given == "\t"
+                       ? std::string()
+                       : "one of , ; tab, not '" + given + "'";
+          },
+          "", "delimiter"));
+  command.add_flag("--no-header", settings.noHeader,
+                   "CSV tables: the tables have no header row (on export: none is written)");
+}
+
 /// The first argument that nothing took, or "".
 std::string firstStray(const CLI::App &app) {
   const std::vector<std::string> stray = app.remaining(true);
@@ -304,6 +321,8 @@ int main(int argc, char **argv) {
 
   for (CLI::App *command : {info, dump, check, convert, plugins})
     addCommonOptions(*command, settings);
+  for (CLI::App *command : {info, dump, check, convert, render, layout})
+    addTableOptions(*command, settings);
 
   app.footer("Exit status: 0 success, 1 a file could not be read or written, 2 usage error, "
              "130 stopped by Ctrl-C.");
@@ -313,6 +332,8 @@ int main(int argc, char **argv) {
   } catch (const CLI::ParseError &error) {
     return usageError(app, error, argc);
   }
+
+  settings.gatherFormatOptions();
 
   if (dump->parsed() && jsonFlag->count() == 0) {
     std::cerr << "vmrb: --json is required\nRun 'vmrb --help' for usage.\n";
