@@ -30,6 +30,7 @@
 #include "RenderCommand.h"
 #include "TerminalProgress.h"
 #include "ToolWarnings.h"
+#include "ViewCommand.h"
 #include <vemra/Vemra.h>
 
 namespace {
@@ -410,6 +411,11 @@ int main(int argc, char **argv) {
   addFromOption(*render, settings);
   addCommonOptions(*render, settings);
 
+  vmr::ViewRequest viewRequest;
+  CLI::App *view = vmr::addViewCommand(app, viewRequest);
+  addFromOption(*view, settings);
+  addCommonOptions(*view, settings);
+
   for (CLI::App *command : {info, dump, check, convert, plugins})
     addCommonOptions(*command, settings);
 
@@ -452,6 +458,8 @@ int main(int argc, char **argv) {
       return vmr::runRender(renderRequest, settings.from);
     if (plugins->parsed())
       return runPlugins(loader);
+    if (view->parsed())
+      return vmr::runView(viewRequest, settings.from);
     return EXIT_USAGE;
   } catch (const std::bad_alloc &) {
     // Whatever was being built has been released on the way here, so the

@@ -1,0 +1,223 @@
+// The edge layer: every edge as a thin quad, in its colour, on a WebGL 2
+// canvas under the points. A million edges are more than a software
+// rasteriser draws in one frame (seconds for the overview of a large
+// graph), so a view is drawn progressively: the edges are kept in a fixed
+// shuffled order, each frame adds the next chunk on top of what the canvas
+// already holds (preserveDrawingBuffer), and any change of view starts over.
+// The first frame of a view thus shows an even sample of all edges at once,
+// and the picture fills in while the view rests. The chunk grows or shrinks
+// so that a frame stays near its time budget.
+
+const VERTEX = `#version 300 es
+in vec2 corner;
+in vec4 ends;
+in vec4 colour;
+uniform vec4 transform; // screen = space * transform.xy + transform.zw (CSS px)
+uniform vec2 viewport;  // CSS px
+uniform float width;
+uniform float alpha;
+out vec4 shade;
+void main() {
+  vec2 a = ends.xy * transform.xy + transform.zw;
+  vec2 b = ends.zw * transform.xy + transform.zw;
+  vec2 d = b - a;
+  float len = length(d);
+  vec2 dir = len > 0.0 ? d / len : vec2(1.0, 0.0);
+  vec2 normal = vec2(-dir.y, dir.x);
+  vec2 p = mix(a, b, corner.x) + normal * (corner.y - 0.5) * width;
+  vec2 clip = p / viewport * 2.0 - 1.0;
+  gl_Position = vec4(clip.x, -clip.y, 0.0, 1.0);
+  shade = vec4(colour.rgb, colour.a * alpha);
+}`;
+
+const FRAGMENT = `#version 300 es
+precision mediump float;
+in vec4 shade;
+out vec4 colour;
+void main() { colour = vec4(shade.rgb * shade.a, shade.a); }`;
+
+const FIRST_CHUNK = 20000;
+const MIN_CHUNK = 2000;
+const FRAME_BUDGET_MS = 120;
+
+function compile(gl, type, source) {
+  const shader = gl.createShader(type);
+  gl.shaderSource(shader, source);
+  gl.compileShader(shader);
+  if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
+  return shader;
+}
+
+/// A shuffled order of 0 .. n-1, the same on every load.
+export function shuffledOrder(n) {
+  const order = new Uint32Array(n);
+  for (let i = 0; i < n; i++) order[i] = i;
+  let s = 0x9e3779b9;
+  for (let i = n - 1; i > 0; i--) {
+    s ^= s << 13; s ^= s >>> 17; s ^= s << 5;
+    const j = (s >>> 0) % (i + 1);
+    const t = order[i]; order[i] = order[j]; order[j] = t;
+  }
+  return order;
+}
+
+export class EdgeLayer {
+  constructor(canvas) {
+    this.canvas = canvas;
+    const gl = canvas.getContext('webgl2', { antialias: false, preserveDrawingBuffer: true, premultipliedAlpha: true, alpha: true });
+    if (!gl) throw new Error('this browser has no WebGL 2');
+    this.gl = gl;
+    const program = gl.createProgram();
+    gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, VERTEX));
+    gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, FRAGMENT));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+    this.program = program;
+    this.loc = {
+      corner: gl.getAttribLocation(program, 'corner'),
+      ends: gl.getAttribLocation(program, 'ends'),
+      colour: gl.getAttribLocation(program, 'colour'),
+      transform: gl.getUniformLocation(program, 'transform'),
+      viewport: gl.getUniformLocation(program, 'viewport'),
+      width: gl.getUniformLocation(program, 'width'),
+      alpha: gl.getUniformLocation(program, 'alpha'),
+    };
+    this.vao = gl.createVertexArray();
+    gl.bindVertexArray(this.vao);
+    const corners = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, corners);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(this.loc.corner);
+    gl.vertexAttribPointer(this.loc.corner, 2, gl.FLOAT, false, 0, 0);
+    this.layers = { all: this.makeLayer(), highlight: this.makeLayer() };
+    this.chunk = FIRST_CHUNK;
+    this.width = 1;
+    this.dimmed = false;
+    this.key = '';
+    this.drawn = 0;
+    this.highlightDrawn = false;
+    this.lastFrame = 0;
+    this.onComplete = null;
+  }
+
+  makeLayer() {
+    const gl = this.gl;
+    return { ends: gl.createBuffer(), colours: gl.createBuffer(), count: 0 };
+  }
+
+  fill(layer, space, edges, colours, indices) {
+    const gl = this.gl;
+    const n = indices.length;
+    const ends = new Float32Array(4 * n);
+    const rgba = new Uint8Array(4 * n);
+    for (let k = 0; k < n; k++) {
+      const e = indices[k];
+      const s = edges[2 * e], t = edges[2 * e + 1];
+      ends[4 * k] = space[2 * s]; ends[4 * k + 1] = space[2 * s + 1];
+      ends[4 * k + 2] = space[2 * t]; ends[4 * k + 3] = space[2 * t + 1];
+      rgba[4 * k] = colours[4 * e]; rgba[4 * k + 1] = colours[4 * e + 1];
+      rgba[4 * k + 2] = colours[4 * e + 2]; rgba[4 * k + 3] = colours[4 * e + 3];
+    }
+    gl.bindBuffer(gl.ARRAY_BUFFER, layer.ends);
+    gl.bufferData(gl.ARRAY_BUFFER, ends, gl.STATIC_DRAW);
+    gl.bindBuffer(gl.ARRAY_BUFFER, layer.colours);
+    gl.bufferData(gl.ARRAY_BUFFER, rgba, gl.STATIC_DRAW);
+    layer.count = n;
+  }
+
+  /// The edges to draw (indices into edges, in drawing order) with node
+  /// positions in space units.
+  setEdges(space, edges, colours, indices) {
+    this.fill(this.layers.all, space, edges, colours, indices);
+    this.width = indices.length > 20000 ? 1 : 1.5;
+    this.restart();
+  }
+
+  /// Edges drawn on top at full strength while the others are dimmed
+  /// (a selected node's); null for none.
+  setHighlight(space, edges, colours, indices) {
+    this.dimmed = indices !== null;
+    this.fill(this.layers.highlight, space, edges, colours, indices || []);
+    this.restart();
+  }
+
+  restart() {
+    this.key = '';
+  }
+
+  get complete() {
+    return this.drawn >= this.layers.all.count && this.highlightDrawn;
+  }
+
+  drawRange(layer, first, count, alpha, width) {
+    const gl = this.gl;
+    gl.bindBuffer(gl.ARRAY_BUFFER, layer.ends);
+    gl.enableVertexAttribArray(this.loc.ends);
+    gl.vertexAttribPointer(this.loc.ends, 4, gl.FLOAT, false, 16, 16 * first);
+    gl.vertexAttribDivisor(this.loc.ends, 1);
+    gl.bindBuffer(gl.ARRAY_BUFFER, layer.colours);
+    gl.enableVertexAttribArray(this.loc.colour);
+    gl.vertexAttribPointer(this.loc.colour, 4, gl.UNSIGNED_BYTE, true, 4, 4 * first);
+    gl.vertexAttribDivisor(this.loc.colour, 1);
+    gl.uniform1f(this.loc.alpha, alpha);
+    gl.uniform1f(this.loc.width, width);
+    gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, count);
+  }
+
+  /// Draws the next part of the view; transform maps space units to CSS
+  /// pixels. Called once a frame.
+  frame(transform, cssWidth, cssHeight, ratio) {
+    const gl = this.gl;
+    const w = Math.max(1, Math.round(cssWidth * ratio)), h = Math.max(1, Math.round(cssHeight * ratio));
+    const key = `${transform.join(',')},${w},${h}`;
+    const now = performance.now();
+    if (key !== this.key) {
+      if (this.canvas.width !== w || this.canvas.height !== h) {
+        this.canvas.width = w;
+        this.canvas.height = h;
+      }
+      this.key = key;
+      this.drawn = 0;
+      this.highlightDrawn = false;
+      gl.viewport(0, 0, w, h);
+      gl.clearColor(0, 0, 0, 0);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    } else if (this.complete) {
+      this.lastFrame = 0;
+      return false;
+    } else if (this.lastFrame > 0) {
+      // The time since the last frame tells how much the machine draws in one.
+      const spent = now - this.lastFrame;
+      if (spent > FRAME_BUDGET_MS * 1.5) this.chunk = Math.max(MIN_CHUNK, Math.floor(this.chunk / 2));
+      else if (spent < FRAME_BUDGET_MS / 2) this.chunk = Math.min(1 << 22, this.chunk * 2);
+    }
+    this.lastFrame = now;
+    gl.useProgram(this.program);
+    gl.bindVertexArray(this.vao);
+    gl.enable(gl.BLEND);
+    gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+    gl.uniform4f(this.loc.transform, transform[0] * ratio, transform[1] * ratio, transform[2] * ratio, transform[3] * ratio);
+    gl.uniform2f(this.loc.viewport, w, h);
+    const all = this.layers.all;
+    if (this.drawn < all.count) {
+      const count = Math.min(this.chunk, all.count - this.drawn);
+      this.drawRange(all, this.drawn, count, this.dimmed ? 0.15 : 1, this.width * ratio);
+      this.drawn += count;
+    }
+    // A selection's edges go on top of every chunk: later chunks would
+    // cover them otherwise.
+    if (this.layers.highlight.count > 0) this.drawRange(this.layers.highlight, 0, this.layers.highlight.count, 1, 2.5 * ratio);
+    if (this.drawn >= all.count && !this.highlightDrawn) {
+      this.highlightDrawn = true;
+      if (this.onComplete) this.onComplete();
+    }
+    return true;
+  }
+
+  /// Waits for the GPU to finish what was asked of it (reading one pixel
+  /// makes the driver finish the frame): for measurements only.
+  sync() {
+    const px = new Uint8Array(4);
+    this.gl.readPixels(0, 0, 1, 1, this.gl.RGBA, this.gl.UNSIGNED_BYTE, px);
+  }
+}
