@@ -279,6 +279,14 @@ struct GraphServer::Impl {
   void configure() {
     server.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
     server.set_payload_max_length(0);
+    // httplib's default also sets SO_REUSEPORT, which lets a second server
+    // (of the same user) bind the very port and take a share of the
+    // connections, tokens and all; SO_REUSEADDR alone only allows a quick
+    // restart on the port.
+    server.set_socket_options([](socket_t sock) {
+      const int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_read_timeout(10);
     server.set_keep_alive_max_count(1);
     // Said on every answer: nothing is cached or framed, and the page runs
