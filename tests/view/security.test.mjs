@@ -71,7 +71,7 @@ describe('a running viewer', () => {
     }
     // No Host at all (HTTP/1.0 allows that) is refused as well.
     const bare = await new Promise((resolve, reject) => {
-      const socket = net.connect(viewer.port, '127.0.0.1', () => socket.end(`GET ${withToken} HTTP/1.0\r\n\r\n`));
+      const socket = net.connect(viewer.port, '127.0.0.1', () => socket.write(`GET ${withToken} HTTP/1.0\r\n\r\n`));
       let text = '';
       socket.on('data', (d) => { text += d; });
       socket.on('end', () => resolve(text));

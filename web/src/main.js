@@ -258,17 +258,16 @@ function findNodes(text, limit = 20) {
 }
 
 const FLY_MS = 600;
+/// Zooms to the node with its neighbours around it, centred on the node.
 async function flyTo(global) {
-  const local = state.localOf[global];
-  if (local < 0) return;
-  // Close enough that the node and its neighbourhood fill a good part of the stage.
-  const stage = $('stage');
-  const wanted = Math.min(stage.clientWidth, stage.clientHeight) / 8;
-  const t = currentTransform();
-  const zoomNow = state.cosmos.getZoomLevel();
-  const pxPerSpace = Math.abs(t[0]);
-  const scale = Math.max(zoomNow, (zoomNow * wanted) / Math.max(1e-9, pxPerSpace * state.sizes[global] * 4));
-  state.cosmos.zoomToPointByIndex(local, FLY_MS, Math.min(scale, zoomNow * 1e4), true);
+  if (state.localOf[global] < 0) return;
+  const { space, sizes } = state;
+  const x = space[2 * global], y = space[2 * global + 1];
+  let reach = 4 * sizes[global];
+  for (const i of neighboursOf(global).nodes) reach = Math.max(reach, Math.abs(space[2 * i] - x), Math.abs(space[2 * i + 1] - y));
+  // Never more than a third of the space: a hub's neighbours may be anywhere.
+  reach = Math.min(reach * 1.1, SPACE / 6);
+  state.cosmos.setZoomTransformByPointPositions(new Float32Array([x - reach, y - reach, x + reach, y + reach]), FLY_MS, undefined, 0);
   await select(global);
 }
 
