@@ -97,6 +97,8 @@ export class EdgeLayer {
     this.drawn = 0;
     this.highlightDrawn = false;
     this.lastFrame = 0;
+    this.lastChunk = 0;
+    this.base = undefined;
     this.onComplete = null;
   }
 
@@ -164,6 +166,19 @@ export class EdgeLayer {
     gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, count);
   }
 
+  /// Sizes the next chunk from the time the last frame took: the part of it
+  /// that grows with the edges drawn (the frame's fixed cost, compositing
+  /// and all, is the shortest frame seen) is scaled to what is left of the
+  /// frame's budget, never below half the frame, so that a slow machine
+  /// still makes progress.
+  adaptChunk(spent) {
+    this.base = Math.min(this.base ?? spent, spent);
+    const perEdge = Math.max(1e-5, (spent - this.base) / Math.max(1, this.lastChunk));
+    const room = Math.max(FRAME_BUDGET_MS - this.base, this.base);
+    const wanted = Math.min(1 << 22, Math.max(MIN_CHUNK, room / perEdge));
+    this.chunk = Math.round((this.chunk + wanted) / 2);
+  }
+
   /// Draws the next part of the view; transform maps space units to CSS
   /// pixels. Called once a frame.
   frame(transform, cssWidth, cssHeight, ratio) {
@@ -186,10 +201,7 @@ export class EdgeLayer {
       this.lastFrame = 0;
       return false;
     } else if (this.lastFrame > 0) {
-      // The time since the last frame tells how much the machine draws in one.
-      const spent = now - this.lastFrame;
-      if (spent > FRAME_BUDGET_MS * 1.5) this.chunk = Math.max(MIN_CHUNK, Math.floor(this.chunk / 2));
-      else if (spent < FRAME_BUDGET_MS / 2) this.chunk = Math.min(1 << 22, this.chunk * 2);
+      this.adaptChunk(now - this.lastFrame);
     }
     this.lastFrame = now;
     gl.useProgram(this.program);
@@ -201,6 +213,7 @@ export class EdgeLayer {
     const all = this.layers.all;
     if (this.drawn < all.count) {
       const count = Math.min(this.chunk, all.count - this.drawn);
+      this.lastChunk = count;
       this.drawRange(all, this.drawn, count, this.dimmed ? 0.15 : 1, this.width * ratio);
       this.drawn += count;
     }

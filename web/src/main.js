@@ -111,6 +111,7 @@ function pushPoints() {
   cosmos.setPointColors(rgba);
   cosmos.setPointSizes(size);
   cosmos.render(0, 0);
+  wake();
 }
 
 function pushColoursAndSizes() {
@@ -125,6 +126,7 @@ function pushColoursAndSizes() {
   state.cosmos.setPointColors(rgba);
   state.cosmos.setPointSizes(size);
   state.cosmos.render(0, 0);
+  wake();
   state.labels.invalidate();
 }
 
@@ -145,8 +147,31 @@ function screenOf(i, t = state.lastTransform) {
   return [state.space[2 * i] * t[0] + t[2], state.space[2 * i + 1] * t[1] + t[3]];
 }
 
+// cosmos draws every animation frame, even when nothing moves: a hundred
+// thousand points cost a software rasteriser a good part of each frame, and
+// that time would be the edge layer's. So its frames run only while the
+// view is being used (pointer, wheel, touch, a change of what is shown, an
+// animation) and stop shortly after. startFrames and stopFrames are
+// cosmos's own loop controls (not in its typings; the version is pinned).
+const AWAKE_MS = 700;
+let awakeUntil = 0, asleep = false;
+function wake(ms = AWAKE_MS) {
+  awakeUntil = Math.max(awakeUntil, performance.now() + ms);
+  if (asleep) {
+    asleep = false;
+    state.cosmos.startFrames();
+  }
+}
+function sleepWhenIdle() {
+  if (!asleep && performance.now() > awakeUntil) {
+    state.cosmos.stopFrames();
+    asleep = true;
+  }
+}
+
 let frameWaiters = [];
 function frameLoop() {
+  sleepWhenIdle();
   const stage = $('stage');
   const t = currentTransform();
   state.lastTransform = t;
@@ -224,6 +249,7 @@ async function select(global) {
   if (global < 0 || state.localOf[global] < 0) {
     state.selected = -1;
     state.cosmos.setConfigPartial({ highlightedPointIndices: undefined, outlinedPointIndices: undefined });
+    wake();
     state.edgeLayer.setHighlight(space, data.edges, data.edgeColours, null);
     $('selection').innerHTML = '';
     state.labels.setSelection(null);
@@ -232,6 +258,7 @@ async function select(global) {
   const { edges, nodes } = neighboursOf(global);
   const local = nodes.map((i) => state.localOf[i]).filter((k) => k >= 0);
   state.cosmos.setConfigPartial({ highlightedPointIndices: local, outlinedPointIndices: [state.localOf[global]] });
+  wake();
   state.edgeLayer.setHighlight(space, data.edges, data.edgeColours, Uint32Array.from(edges));
   state.labels.setSelection(nodes);
   const sel = $('selection');
@@ -267,6 +294,7 @@ async function flyTo(global) {
   for (const i of neighboursOf(global).nodes) reach = Math.max(reach, Math.abs(space[2 * i] - x), Math.abs(space[2 * i + 1] - y));
   // Never more than a third of the space: a hub's neighbours may be anywhere.
   reach = Math.min(reach * 1.1, SPACE / 6);
+  wake(FLY_MS + AWAKE_MS);
   state.cosmos.setZoomTransformByPointPositions(new Float32Array([x - reach, y - reach, x + reach, y + reach]), FLY_MS, undefined, 0);
   await select(global);
 }
@@ -317,6 +345,7 @@ function fitView(duration) {
     minY = Math.min(minY, y - r); maxY = Math.max(maxY, y + r);
   }
   const pad = Math.max(maxX - minX, maxY - minY, 1) * 0.04;
+  wake(duration + AWAKE_MS);
   state.cosmos.setZoomTransformByPointPositions(new Float32Array([minX - pad, minY - pad, maxX + pad, maxY + pad]), duration, undefined, 0);
 }
 
@@ -379,7 +408,9 @@ function wireControls() {
   $('colour-by').addEventListener('change', styleNodes);
   $('size-by').addEventListener('change', styleNodes);
   $('show-labels').addEventListener('change', (e) => state.labels.setVisible(e.target.checked));
-  window.addEventListener('resize', () => state.labels.invalidate());
+  window.addEventListener('resize', () => { state.labels.invalidate(); wake(); });
+  for (const type of ['pointermove', 'pointerdown', 'pointerup', 'wheel', 'touchstart', 'touchmove'])
+    $('stage').addEventListener(type, () => wake(), { passive: true, capture: true });
 }
 
 // --- start ------------------------------------------------------------------------
@@ -402,7 +433,10 @@ async function start() {
 
   state.edgeLayer = new EdgeLayer($('edges'));
   state.edgeLayer.onComplete = () => {
-    if (!timings.complete) timings.complete = performance.now() - started;
+    if (!timings.complete) {
+      state.edgeLayer.sync();
+      timings.complete = performance.now() - started;
+    }
     resolveComplete();
   };
   state.labels = new Labels($('labels'), data, state);
@@ -434,6 +468,7 @@ async function start() {
   await showSubgraph(0);
   requestAnimationFrame(frameLoop);
   await nextFrame();
+  state.edgeLayer.sync();
   timings.firstFrame = performance.now() - started;
   setStatus('');
   document.body.dataset.state = 'ready';
@@ -462,6 +497,7 @@ window.vmrbView = {
   async zoomStep(factor) {
     const t0 = performance.now();
     complete = new Promise((r) => { resolveComplete = r; });
+    wake();
     state.cosmos.setZoomLevel(state.cosmos.getZoomLevel() * factor, 0);
     await nextFrame();
     state.edgeLayer.sync();
