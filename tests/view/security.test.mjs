@@ -93,7 +93,7 @@ describe('a running viewer', () => {
   });
 
   test('serves nothing of the file system', async () => {
-    for (const path of ['/etc/passwd', '/../../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/examples/karate.vmrb', '/api/../../etc/passwd'])
+    for (const path of ['/etc/passwd', '/../../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/examples/karate.vmrb', '/api/../../etc/passwd', '/viewerXjs', '/index.html/'])
       assert.equal((await request(viewer.port, `${path}?token=${viewer.token}`)).status, 404, path);
   });
 

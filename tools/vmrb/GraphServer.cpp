@@ -108,6 +108,18 @@ void sendBytes(httplib::Response &res, const std::string &bytes, const char *typ
                            });
 }
 
+/// The route pattern (httplib's are regular expressions) that matches path
+/// alone: "/viewer.js" would also match "/viewerXjs".
+std::string literalPattern(const std::string &path) {
+  std::string pattern;
+  for (const char c : path) {
+    if (std::strchr(".^$|()[]{}*+?\\", c) != nullptr)
+      pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 /// Unsigned decimal without sign, spaces or overflow; false otherwise.
 bool parseIndex(const std::string &text, unsigned int &value) {
   if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -235,7 +247,8 @@ struct GraphServer::Impl {
     server.Get("/", [this](const httplib::Request &req, httplib::Response &res) { servePage(req, res); });
     for (const PageAsset *a = PAGE_ASSETS; a->path != nullptr; ++a) {
       const std::string path = a->path;
-      server.Get(path, [this, path](const httplib::Request &, httplib::Response &res) { serveAsset(path, res); });
+      server.Get(literalPattern(path),
+                 [this, path](const httplib::Request &, httplib::Response &res) { serveAsset(path, res); });
     }
     const auto array = [this](const char *path, const std::string ViewData::*bytes) {
       server.Get(path, [this, bytes](const httplib::Request &, httplib::Response &res) {

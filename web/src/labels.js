@@ -53,10 +53,14 @@ export class Labels {
       const x = space[2 * i] * t[0] + t[2], y = space[2 * i + 1] * t[1] + t[3];
       if (x < 0 || y < 0 || x >= width || y >= height) continue;
       scanned++;
+      const r = Math.min(32, (sizes[i] * scale) / 2);
+      const lx = x + r + 3;
+      // Most candidates of a crowded view fail here, before the costly measure.
+      const first = Math.floor(y / CELL) * cols + Math.floor(lx / CELL);
+      if (lx >= width || used[first]) continue;
       const text = this.data.labels.get(i);
       if (!text) continue;
-      const r = Math.min(32, (sizes[i] * scale) / 2);
-      const lx = x + r + 3, tw = g.measureText(text).width;
+      const tw = g.measureText(text).width;
       const c0 = Math.max(0, Math.floor(lx / CELL)), c1 = Math.min(cols - 1, Math.floor((lx + tw) / CELL));
       const r0 = Math.max(0, Math.floor((y - FONT_PX / 2) / CELL)), r1 = Math.min(rows - 1, Math.floor((y + FONT_PX / 2) / CELL));
       let free = true;

@@ -463,9 +463,11 @@ async function start() {
     onBackgroundClick: () => select(-1),
   });
   await state.cosmos.ready;
+  timings.rendererReady = performance.now() - started;
   fillPickers(data.summary);
   wireControls();
   await showSubgraph(0);
+  timings.prepared = performance.now() - started;
   requestAnimationFrame(frameLoop);
   await nextFrame();
   state.edgeLayer.sync();
