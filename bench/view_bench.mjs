@@ -42,8 +42,10 @@ async function once(browser, file) {
     nodes: summary.nodes, edges: summary.edges,
     link: (linkAt - startedAt) / 1000,
     loaded: (t.origin + t.loaded - startedAt) / 1000,
+    prepared: (t.origin + t.prepared - startedAt) / 1000,
     first: (t.origin + t.firstFrame - startedAt) / 1000,
-    complete: (t.origin + t.complete - startedAt) / 1000,
+    // The first frame may already hold every edge.
+    complete: (t.origin + Math.max(t.complete, t.firstFrame) - startedAt) / 1000,
     zoomFrame: median(frames) / 1000,
     zoomFrameMax: Math.max(...frames) / 1000,
     zoomWhole: median(wholes.map((w, k) => w + frames[k])) / 1000,
@@ -57,7 +59,7 @@ try {
     for (let r = 0; r < runs; r++) results.push(await once(browser, file));
     const m = (key) => median(results.map((x) => x[key])).toFixed(3);
     console.log(`file=${file}\nnodes=${results[0].nodes}\nedges=${results[0].edges}\nruns=${runs}`);
-    for (const key of ['link', 'loaded', 'first', 'complete', 'zoomFrame', 'zoomFrameMax', 'zoomWhole']) console.log(`${key}=${m(key)}`);
+    for (const key of ['link', 'loaded', 'prepared', 'first', 'complete', 'zoomFrame', 'zoomFrameMax', 'zoomWhole']) console.log(`${key}=${m(key)}`);
     console.log();
   }
 } finally {

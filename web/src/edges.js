@@ -5,8 +5,10 @@
 // shuffled order, each frame adds the next chunk on top of what the canvas
 // already holds (preserveDrawingBuffer), and any change of view starts over.
 // The first frame of a view thus shows an even sample of all edges at once,
-// and the picture fills in while the view rests. The chunk grows or shrinks
-// so that a frame stays near its time budget.
+// and the picture fills in while the view rests. Each chunk is waited for
+// (the GPU works behind the page's back, so only then is its cost known)
+// and the next one sized to the frame's time budget. Many edges are drawn
+// as one-pixel lines, few as quads of some width.
 
 const VERTEX = `#version 300 es
 in vec2 corner;
@@ -30,6 +32,23 @@ void main() {
   shade = vec4(colour.rgb, colour.a * alpha);
 }`;
 
+// Lines: two vertices an edge, each its end and the edge's colour, so that a
+// chunk is a plain range of vertices (re-pointing instanced attributes at
+// each chunk makes the driver convert the whole buffer again).
+const LINE_VERTEX = `#version 300 es
+in vec2 at;
+in vec4 colour;
+uniform vec4 transform;
+uniform vec2 viewport;
+uniform float alpha;
+out vec4 shade;
+void main() {
+  vec2 p = at * transform.xy + transform.zw;
+  vec2 clip = p / viewport * 2.0 - 1.0;
+  gl_Position = vec4(clip.x, -clip.y, 0.0, 1.0);
+  shade = vec4(colour.rgb, colour.a * alpha);
+}`;
+
 const FRAGMENT = `#version 300 es
 precision mediump float;
 in vec4 shade;
@@ -38,7 +57,9 @@ void main() { colour = vec4(shade.rgb * shade.a, shade.a); }`;
 
 const FIRST_CHUNK = 20000;
 const MIN_CHUNK = 2000;
-const FRAME_BUDGET_MS = 120;
+const FRAME_BUDGET_MS = 100;
+/// Above this many edges they are drawn as lines, below as quads.
+const LINES_ABOVE = 20000;
 
 function compile(gl, type, source) {
   const shader = gl.createShader(type);
@@ -67,12 +88,32 @@ export class EdgeLayer {
     const gl = canvas.getContext('webgl2', { antialias: false, preserveDrawingBuffer: true, premultipliedAlpha: true, alpha: true });
     if (!gl) throw new Error('this browser has no WebGL 2');
     this.gl = gl;
-    const program = gl.createProgram();
-    gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, VERTEX));
-    gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, FRAGMENT));
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+    const link = (vertex) => {
+      const program = gl.createProgram();
+      gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, vertex));
+      gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, FRAGMENT));
+      gl.linkProgram(program);
+      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+      return program;
+    };
+    const program = link(VERTEX);
     this.program = program;
+    this.lineProgram = link(LINE_VERTEX);
+    this.lineLoc = {
+      at: gl.getAttribLocation(this.lineProgram, 'at'),
+      colour: gl.getAttribLocation(this.lineProgram, 'colour'),
+      transform: gl.getUniformLocation(this.lineProgram, 'transform'),
+      viewport: gl.getUniformLocation(this.lineProgram, 'viewport'),
+      alpha: gl.getUniformLocation(this.lineProgram, 'alpha'),
+    };
+    this.lineVao = gl.createVertexArray();
+    this.lineBuffer = gl.createBuffer();
+    gl.bindVertexArray(this.lineVao);
+    gl.bindBuffer(gl.ARRAY_BUFFER, this.lineBuffer);
+    gl.enableVertexAttribArray(this.lineLoc.at);
+    gl.vertexAttribPointer(this.lineLoc.at, 2, gl.FLOAT, false, 12, 0);
+    gl.enableVertexAttribArray(this.lineLoc.colour);
+    gl.vertexAttribPointer(this.lineLoc.colour, 4, gl.UNSIGNED_BYTE, true, 12, 8);
     this.loc = {
       corner: gl.getAttribLocation(program, 'corner'),
       ends: gl.getAttribLocation(program, 'ends'),
@@ -84,8 +125,10 @@ export class EdgeLayer {
     };
     this.vao = gl.createVertexArray();
     gl.bindVertexArray(this.vao);
+    gl.bindBuffer(gl.ARRAY_BUFFER, null);
     const corners = gl.createBuffer();
     gl.bindBuffer(gl.ARRAY_BUFFER, corners);
+    // A quad's four corners, then a line's two ends.
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
     gl.enableVertexAttribArray(this.loc.corner);
     gl.vertexAttribPointer(this.loc.corner, 2, gl.FLOAT, false, 0, 0);
@@ -96,9 +139,10 @@ export class EdgeLayer {
     this.key = '';
     this.drawn = 0;
     this.highlightDrawn = false;
-    this.lastFrame = 0;
-    this.lastChunk = 0;
-    this.base = undefined;
+    this.perEdge = undefined;
+    this.latency = undefined;
+    this.frames = 0;
+    this.asLines = false;
     this.onComplete = null;
   }
 
@@ -127,11 +171,45 @@ export class EdgeLayer {
     layer.count = n;
   }
 
+  fillLines(space, edges, colours, indices) {
+    const gl = this.gl;
+    const n = indices.length;
+    const bytes = new ArrayBuffer(24 * n);
+    const f = new Float32Array(bytes), u = new Uint8Array(bytes);
+    for (let k = 0; k < n; k++) {
+      const e = indices[k];
+      const s = edges[2 * e], t = edges[2 * e + 1];
+      f[6 * k] = space[2 * s]; f[6 * k + 1] = space[2 * s + 1];
+      f[6 * k + 3] = space[2 * t]; f[6 * k + 4] = space[2 * t + 1];
+      for (let c = 0; c < 4; c++) {
+        u[24 * k + 8 + c] = colours[4 * e + c];
+        u[24 * k + 20 + c] = colours[4 * e + c];
+      }
+    }
+    gl.bindBuffer(gl.ARRAY_BUFFER, this.lineBuffer);
+    gl.bufferData(gl.ARRAY_BUFFER, bytes, gl.STATIC_DRAW);
+    this.layers.all.count = n;
+  }
+
+  drawLines(first, count, alpha, transform, w, h) {
+    const gl = this.gl;
+    gl.useProgram(this.lineProgram);
+    gl.bindVertexArray(this.lineVao);
+    gl.uniform4f(this.lineLoc.transform, ...transform);
+    gl.uniform2f(this.lineLoc.viewport, w, h);
+    gl.uniform1f(this.lineLoc.alpha, alpha);
+    gl.drawArrays(gl.LINES, 2 * first, 2 * count);
+    gl.useProgram(this.program);
+    gl.bindVertexArray(this.vao);
+  }
+
   /// The edges to draw (indices into edges, in drawing order) with node
   /// positions in space units.
   setEdges(space, edges, colours, indices) {
-    this.fill(this.layers.all, space, edges, colours, indices);
-    this.width = indices.length > 20000 ? 1 : 1.5;
+    this.asLines = indices.length > LINES_ABOVE;
+    if (this.asLines) this.fillLines(space, edges, colours, indices);
+    else this.fill(this.layers.all, space, edges, colours, indices);
+    this.width = 1.5;
     this.restart();
   }
 
@@ -166,17 +244,14 @@ export class EdgeLayer {
     gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, count);
   }
 
-  /// Sizes the next chunk from the time the last frame took: the part of it
-  /// that grows with the edges drawn (the frame's fixed cost, compositing
-  /// and all, is the shortest frame seen) is scaled to what is left of the
-  /// frame's budget, never below half the frame, so that a slow machine
-  /// still makes progress.
-  adaptChunk(spent) {
-    this.base = Math.min(this.base ?? spent, spent);
-    const perEdge = Math.max(1e-5, (spent - this.base) / Math.max(1, this.lastChunk));
-    const room = Math.max(FRAME_BUDGET_MS - this.base, this.base);
-    const wanted = Math.min(1 << 22, Math.max(MIN_CHUNK, room / perEdge));
-    this.chunk = Math.round((this.chunk + wanted) / 2);
+  /// The next chunk: what the budget holds, less the wait's own round trip
+  /// (but at least as much again as the wait), at the cost an edge had lately.
+  sizeChunk(spent, count) {
+    const latency = this.latency || 0;
+    const perEdge = Math.max(1e-6, (spent - latency) / count);
+    this.perEdge = this.perEdge === undefined ? perEdge : (this.perEdge + perEdge) / 2;
+    const room = Math.max(FRAME_BUDGET_MS - latency, latency);
+    this.chunk = Math.round(Math.min(1 << 22, Math.max(MIN_CHUNK, room / this.perEdge)));
   }
 
   /// Draws the next part of the view; transform maps space units to CSS
@@ -185,7 +260,6 @@ export class EdgeLayer {
     const gl = this.gl;
     const w = Math.max(1, Math.round(cssWidth * ratio)), h = Math.max(1, Math.round(cssHeight * ratio));
     const key = `${transform.join(',')},${w},${h}`;
-    const now = performance.now();
     if (key !== this.key) {
       if (this.canvas.width !== w || this.canvas.height !== h) {
         this.canvas.width = w;
@@ -198,24 +272,33 @@ export class EdgeLayer {
       gl.clearColor(0, 0, 0, 0);
       gl.clear(gl.COLOR_BUFFER_BIT);
     } else if (this.complete) {
-      this.lastFrame = 0;
       return false;
-    } else if (this.lastFrame > 0) {
-      this.adaptChunk(now - this.lastFrame);
     }
-    this.lastFrame = now;
     gl.useProgram(this.program);
     gl.bindVertexArray(this.vao);
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
-    gl.uniform4f(this.loc.transform, transform[0] * ratio, transform[1] * ratio, transform[2] * ratio, transform[3] * ratio);
+    const scaled = transform.map((v) => v * ratio);
+    gl.uniform4f(this.loc.transform, ...scaled);
     gl.uniform2f(this.loc.viewport, w, h);
     const all = this.layers.all;
     if (this.drawn < all.count) {
       const count = Math.min(this.chunk, all.count - this.drawn);
-      this.lastChunk = count;
-      this.drawRange(all, this.drawn, count, this.dimmed ? 0.15 : 1, this.width * ratio);
+      // What is queued already (a clear, the points) is not the edges' cost,
+      // nor is the round trip of a wait itself, measured now and then.
+      this.sync();
+      if (this.frames++ % 8 === 0) {
+        const l0 = performance.now();
+        this.sync();
+        const latency = performance.now() - l0;
+        this.latency = this.latency === undefined ? latency : (this.latency + latency) / 2;
+      }
+      const t0 = performance.now();
+      if (this.asLines) this.drawLines(this.drawn, count, this.dimmed ? 0.15 : 1, scaled, w, h);
+      else this.drawRange(all, this.drawn, count, this.dimmed ? 0.15 : 1, this.width * ratio);
       this.drawn += count;
+      this.sync();
+      this.sizeChunk(performance.now() - t0, count);
     }
     // A selection's edges go on top of every chunk: later chunks would
     // cover them otherwise.
