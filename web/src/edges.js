@@ -58,6 +58,7 @@ void main() { colour = vec4(shade.rgb * shade.a, shade.a); }`;
 const FIRST_CHUNK = 20000;
 const MIN_CHUNK = 2000;
 const FRAME_BUDGET_MS = 100;
+const FIRST_SHARE = 0.4;
 /// Above this many edges they are drawn as lines, below as quads.
 const LINES_ABOVE = 20000;
 
@@ -283,7 +284,10 @@ export class EdgeLayer {
     gl.uniform2f(this.loc.viewport, w, h);
     const all = this.layers.all;
     if (this.drawn < all.count) {
-      const count = Math.min(this.chunk, all.count - this.drawn);
+      // The first chunk of a view shares its frame with the points and
+      // comes while the view may still be moving: a smaller one.
+      const wanted = this.drawn === 0 ? Math.max(MIN_CHUNK, Math.round(this.chunk * FIRST_SHARE)) : this.chunk;
+      const count = Math.min(wanted, all.count - this.drawn);
       // What is queued already (a clear, the points) is not the edges' cost,
       // nor is the round trip of a wait itself, measured now and then.
       this.sync();

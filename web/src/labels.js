@@ -4,8 +4,8 @@
 
 const FONT_PX = 12;
 const CELL = 8;
-const MAX_LABELS = 400;
-const MAX_SCANNED = 60000;
+const MAX_LABELS = 200;
+const MAX_SCANNED = 20000;
 
 export class Labels {
   constructor(canvas, data, state) {
@@ -41,7 +41,6 @@ export class Labels {
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.font = `${FONT_PX}px system-ui, sans-serif`;
     g.textBaseline = 'middle';
-    g.lineJoin = 'round';
     const cols = Math.ceil(width / CELL) + 1, rows = Math.ceil(height / CELL) + 1;
     const used = new Uint8Array(cols * rows);
     const { space, sizes } = this.state;
@@ -67,9 +66,9 @@ export class Labels {
       for (let rr = r0; rr <= r1 && free; rr++) for (let cc = c0; cc <= c1; cc++) if (used[rr * cols + cc]) { free = false; break; }
       if (!free) continue;
       for (let rr = r0; rr <= r1; rr++) for (let cc = c0; cc <= c1; cc++) used[rr * cols + cc] = 1;
-      g.strokeStyle = 'rgba(255,255,255,0.85)';
-      g.lineWidth = 3;
-      g.strokeText(text, lx, y);
+      // A pale box behind the text: far cheaper for a canvas than a stroked halo.
+      g.fillStyle = 'rgba(255,255,255,0.75)';
+      g.fillRect(lx - 1, y - FONT_PX / 2 - 1, tw + 2, FONT_PX + 2);
       g.fillStyle = '#222';
       g.fillText(text, lx, y);
       placed++;
