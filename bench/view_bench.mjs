@@ -1,8 +1,10 @@
 // The viewer's benchmark: for each graph file, the time from starting
 // `vmrb view` to the page's first frame and to its first complete frame
 // (every edge drawn), and the frame time of a zoom step, in headless
-// Chromium with software WebGL (SwiftShader). The browser is started first
-// and kept: its own start-up is not the viewer's.
+// Chromium with software WebGL (SwiftShader). Each run starts its own
+// browser before the clock starts: its start-up is not the viewer's (and
+// one browser loading the largest graph again and again has had its tab
+// crash here, the software GPU's memory, it seems, not given back).
 //   node bench/view_bench.mjs [--runs N] FILE...
 // Prints one key=value block per file, times in seconds.
 import { performance } from 'node:perf_hooks';
@@ -20,7 +22,8 @@ if (why) {
 const median = (v) => { const s = [...v].sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 const ZOOM_STEPS = 6;
 
-async function once(browser, file) {
+async function once(file) {
+  const browser = await launchBrowser();
   const startedAt = performance.timeOrigin + performance.now();
   const viewer = await startViewer(file);
   const linkAt = performance.timeOrigin + performance.now();
@@ -38,6 +41,7 @@ async function once(browser, file) {
   const summary = await page.evaluate(() => window.vmrbView.state.data.summary);
   await page.close();
   await stopViewer(viewer);
+  await browser.close();
   return {
     nodes: summary.nodes, edges: summary.edges,
     link: (linkAt - startedAt) / 1000,
@@ -52,16 +56,13 @@ async function once(browser, file) {
   };
 }
 
-const browser = await launchBrowser();
-try {
+{
   for (const file of args) {
     const results = [];
-    for (let r = 0; r < runs; r++) results.push(await once(browser, file));
+    for (let r = 0; r < runs; r++) results.push(await once(file));
     const m = (key) => median(results.map((x) => x[key])).toFixed(3);
     console.log(`file=${file}\nnodes=${results[0].nodes}\nedges=${results[0].edges}\nruns=${runs}`);
     for (const key of ['link', 'loaded', 'prepared', 'first', 'complete', 'zoomFrame', 'zoomFrameMax', 'zoomWhole']) console.log(`${key}=${m(key)}`);
     console.log();
   }
-} finally {
-  await browser.close();
 }

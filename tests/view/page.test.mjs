@@ -182,7 +182,7 @@ for (const name of samples) {
       const ends = JSON.parse(execFileSync(tool, ['dump', '--json', file])).edges;
       for (const e of doc.edges) { const [s, t] = ends[e]; if (s === n.index) neighbours.add(t); if (t === n.index) neighbours.add(s); }
       neighbours.delete(n.index);
-      assert.match(await page.$eval('#selection', (e) => e.textContent), new RegExp(`${neighbours.size} neighbours`));
+      assert.match(await page.$eval('#selection', (e) => e.textContent), new RegExp(`${neighbours.size} neighbours?`));
       const highlighted = await page.evaluate(() => window.vmrbView.state.cosmos.config.highlightedPointIndices.length);
       assert.equal(highlighted, neighbours.size + 1);
       await page.mouse.click(5, 795);
@@ -203,7 +203,10 @@ for (const name of samples) {
     if (name === 'lesmis.vmrb' && process.env.VMRB_VIEW_SCREENSHOT) {
       test('makes the screenshot of the README', async () => {
         await page.select('#colour-by', '');
-        await page.evaluate(() => window.vmrbView.select(11));
+        await page.click('#search', { clickCount: 3 });
+        await page.type('#search', 'Valj');
+        // Valjean, node 10, with his neighbours.
+        await page.evaluate(() => window.vmrbView.select(10));
         await page.mouse.move(1199, 799);
         await page.evaluate(() => window.vmrbView.complete);
         await page.screenshot({ path: process.env.VMRB_VIEW_SCREENSHOT });

@@ -226,7 +226,7 @@ function propertyTable(details) {
   const rows = details.properties
     .filter((p) => p.name !== 'viewLabel')
     .map((p) => `<tr><td>${escapeHtml(p.name)}</td><td>${escapeHtml(p.value)}</td></tr>`);
-  return `<table><tr><td>id</td><td>${details.id}</td></tr><tr><td>degree</td><td>${details.degree}</td></tr>${rows.join('')}</table>`;
+  return `<table><tr><td>id</td><td>${details.id}</td></tr><tr><td>edges</td><td>${details.degree}</td></tr>${rows.join('')}</table>`;
 }
 
 function neighboursOf(global) {
@@ -262,7 +262,7 @@ async function select(global) {
   state.edgeLayer.setHighlight(space, data.edges, data.edgeColours, Uint32Array.from(edges));
   state.labels.setSelection(nodes);
   const sel = $('selection');
-  sel.innerHTML = `<h2 class="label">${escapeHtml(data.labels.get(global) || `node ${global}`)}</h2><p>${nodes.length - 1} neighbours</p>`;
+  sel.innerHTML = `<h2 class="label">${escapeHtml(data.labels.get(global) || `node ${global}`)}</h2><p>${nodes.length - 1} ${nodes.length === 2 ? 'neighbour' : 'neighbours'}</p>`;
   const details = await nodeDetails(global).catch(() => null);
   if (details && state.selected === global) sel.innerHTML += propertyTable(details);
 }
