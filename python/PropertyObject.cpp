@@ -141,7 +141,7 @@ void setColumns(Hierarchy &hierarchy, P &p, py::handle values, py::handle ids, u
   typedef Column<V> C;
   std::size_t rows = 0;
   const std::vector<typename C::Scalar> flat =
-      exactColumn<typename C::Scalar>(values, C::width, p.getTypename(), rows);
+      exactColumn<typename C::Scalar>(values, C::width, p.getTypename(), rows, C::fewest);
   const std::vector<unsigned int> targets = targetIds(ids, rows, count, Side::name());
   const int step = C::width > 0 ? C::width : 1;
   beforeChange(hierarchy);

@@ -179,22 +179,13 @@ bool itemsOf(py::handle h, std::size_t low, std::size_t count, std::vector<py::h
 } // namespace
 
 Fit exactFloat(double value, float &v) {
-  if (!std::isfinite(value)) {
-    v = static_cast<float>(value);
-    return Fit::EXACT;
-  }
-  if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
-    // Beyond the largest binary32 a value still rounds to it when it is
-    // nearer to it than to the next power of two; past that it is no number.
-    const double next = std::ldexp(1.0, 128);
-    const double half = (next - static_cast<double>(std::numeric_limits<float>::max())) / 2;
-    if (std::fabs(value) >= static_cast<double>(std::numeric_limits<float>::max()) + half)
-      return Fit::OUT_OF_RANGE;
-  }
-  const float rounded = static_cast<float>(value);
-  if (std::trunc(value) == value && static_cast<double>(rounded) != value)
+  // Beyond binary32's range no value is one (and narrowing it is undefined).
+  if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
     return Fit::OUT_OF_RANGE;
-  v = rounded;
+  const float narrowed = static_cast<float>(value);
+  if (std::isfinite(value) && static_cast<double>(narrowed) != value)
+    return Fit::OUT_OF_RANGE;
+  v = narrowed;
   return Fit::EXACT;
 }
 
@@ -324,7 +315,7 @@ struct ScalarRule<double> {
 
 template <>
 struct ScalarRule<float> {
-  static const char *name() { return "a binary32 number"; }
+  static const char *name() { return "a binary32 number; numpy float32 values are rounded already"; }
   static Fit fromObject(py::handle h, float &v) { return fromPython(h, v); }
   static Fit fromInteger(long long i, float &v) {
     const float f = static_cast<float>(i);
@@ -449,11 +440,17 @@ void convertAll(const py::array &given, std::vector<Scalar> &out, const std::str
 
 template <typename Scalar>
 std::vector<Scalar> exactColumn(py::handle values, int width, const std::string &typeName,
-                                std::size_t &rows) {
+                                std::size_t &rows, int fewest) {
   typedef ScalarRule<Scalar> Rule;
   if (py::isinstance<py::str>(values) || py::isinstance<py::bytes>(values))
     throw py::type_error("the values of " + withArticle(typeName) + " property are " + shapeText(width));
   py::array given = asArray(values);
+  if (given.ndim() == 2 && given.shape(1) >= fewest && given.shape(1) < width) {
+    // Rows of fewer numbers (x and y of a position) get zeros for the rest.
+    py::module_ numpy = py::module_::import("numpy");
+    py::object rest = numpy.attr("zeros")(py::make_tuple(given.shape(0), width - given.shape(1)), given.dtype());
+    given = numpy.attr("hstack")(py::make_tuple(given, rest));
+  }
   if (!shaped(given, width))
     throw py::type_error("the values of " + withArticle(typeName) + " property are " + shapeText(width) +
                          ", not of shape " + py::str(py::object(given.attr("shape"))).cast<std::string>());
@@ -508,13 +505,11 @@ std::vector<Scalar> exactColumn(py::handle values, int width, const std::string 
   return out;
 }
 
-template std::vector<double> exactColumn<double>(py::handle, int, const std::string &, std::size_t &);
-template std::vector<float> exactColumn<float>(py::handle, int, const std::string &, std::size_t &);
-template std::vector<std::int32_t> exactColumn<std::int32_t>(py::handle, int, const std::string &,
-                                                              std::size_t &);
-template std::vector<std::uint8_t> exactColumn<std::uint8_t>(py::handle, int, const std::string &,
-                                                              std::size_t &);
-template std::vector<bool> exactColumn<bool>(py::handle, int, const std::string &, std::size_t &);
+template std::vector<double> exactColumn<double>(py::handle, int, const std::string &, std::size_t &, int);
+template std::vector<float> exactColumn<float>(py::handle, int, const std::string &, std::size_t &, int);
+template std::vector<std::int32_t> exactColumn<std::int32_t>(py::handle, int, const std::string &, std::size_t &, int);
+template std::vector<std::uint8_t> exactColumn<std::uint8_t>(py::handle, int, const std::string &, std::size_t &, int);
+template std::vector<bool> exactColumn<bool>(py::handle, int, const std::string &, std::size_t &, int);
 
 std::vector<unsigned int> idsFrom(py::handle values, int width, unsigned int limit, const char *what) {
   const std::string shape = width == 0 ? "a 1-D sequence of ids" : "an (n, 2) array of node ids";

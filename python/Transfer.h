@@ -49,6 +49,7 @@ struct Column<double> {
   static constexpr bool columnar = true;
   typedef double Scalar;
   static constexpr int width = 0;
+  static constexpr int fewest = 0;
   static void put(const double &v, Scalar *row) { row[0] = v; }
   static void take(const Scalar *row, double &v) { v = row[0]; }
 };
@@ -58,6 +59,7 @@ struct Column<int> {
   static constexpr bool columnar = true;
   typedef std::int32_t Scalar;
   static constexpr int width = 0;
+  static constexpr int fewest = 0;
   static void put(const int &v, Scalar *row) { row[0] = v; }
   static void take(const Scalar *row, int &v) { v = row[0]; }
 };
@@ -67,6 +69,7 @@ struct Column<bool> {
   static constexpr bool columnar = true;
   typedef bool Scalar;
   static constexpr int width = 0;
+  static constexpr int fewest = 0;
   static void put(const bool &v, Scalar *row) { row[0] = v; }
   static void take(const Scalar *row, bool &v) { v = row[0]; }
 };
@@ -76,6 +79,7 @@ struct Column<vmr::Color> {
   static constexpr bool columnar = true;
   typedef std::uint8_t Scalar;
   static constexpr int width = 4;
+  static constexpr int fewest = 4;
   static void put(const vmr::Color &v, Scalar *row) {
     row[0] = v.r;
     row[1] = v.g;
@@ -90,6 +94,8 @@ struct Column<vmr::Coord> {
   static constexpr bool columnar = true;
   typedef float Scalar;
   static constexpr int width = 3;
+  /// A position may be given by x and y alone.
+  static constexpr int fewest = 2;
   static void put(const vmr::Coord &v, Scalar *row) {
     for (int i = 0; i < 3; ++i)
       row[i] = v[i];
@@ -102,12 +108,13 @@ struct Column<vmr::Coord> {
 
 /// The values of an array-like as a flat row-major vector of Scalar (the
 /// scalar of a Column), each one converted exactly as the scalar conversions
-/// below convert it; width 0 asks for a 1-D array, else for (n, width).
-/// Raises TypeError or ValueError, naming typeName, when a value does not
-/// fit; rows is set to the number of rows.
+/// below convert it; width 0 asks for a 1-D array, else for (n, width), or
+/// (n, fewest) and more, the rest of a row being zeros. Raises TypeError or
+/// ValueError, naming typeName, when a value does not fit; rows is set to
+/// the number of rows.
 template <typename Scalar>
 std::vector<Scalar> exactColumn(py::handle values, int width, const std::string &typeName,
-                                std::size_t &rows);
+                                std::size_t &rows, int fewest);
 
 /// Ids from Python: a 1-D (width 0) or (n, width) array-like of integers
 /// (Python or numpy integers; no reals, booleans or strings: TypeError),
@@ -138,7 +145,7 @@ py::object toPython(const std::vector<E> &v) {
 Fit fromPython(py::handle h, std::string &v);
 /// A real: a Python or numpy real, or an integer a double holds exactly.
 Fit fromPython(py::handle h, double &v);
-/// A real into binary32: see exactFloat.
+/// A real into binary32, when it is one exactly: see exactFloat.
 Fit fromPython(py::handle h, float &v);
 Fit fromPython(py::handle h, int &v);
 Fit fromPython(py::handle h, unsigned int &v);
@@ -167,10 +174,9 @@ Fit fromPython(py::handle h, std::vector<E> &v) {
   return Fit::EXACT;
 }
 
-/// A double into binary32: NaN and the infinities as they are, other values
-/// rounded to the nearest binary32, except a finite value beyond binary32's
-/// range and a whole number binary32 cannot hold exactly (16777217), which
-/// do not fit.
+/// A double into binary32 when it is a binary32 value (NaN and the
+/// infinities included): 0.5 and 16777216 fit, 0.1, 16777217 and 1e300 do
+/// not. A caller who wants the rounding asks for it (numpy's float32).
 Fit exactFloat(double value, float &v);
 
 /// The attributes as a dict of Python values (a nested data set as a dict).

@@ -1,5 +1,8 @@
 """Graphs written by the module read back the same, whatever made them."""
+import errno
 import os
+import stat
+import threading
 
 import numpy as np
 import pytest
@@ -118,13 +121,13 @@ def test_values_of_some_elements_leave_the_others_alone():
 
 @pytest.mark.parametrize("kind, values, error", [
     ("double", ["x", "y"], TypeError),
-    ("integer", [2**31, 0], TypeError),
-    ("color", [(256, 0, 0, 0), (0, 0, 0, 0)], TypeError),
+    ("integer", [2**31, 0], ValueError),
+    ("color", [(256, 0, 0, 0), (0, 0, 0, 0)], ValueError),
     ("color", np.zeros((2, 3)), TypeError),
     ("string", [1, 2], TypeError),
     ("integer-list", [[1.5], []], TypeError),
     ("double", [1.0], ValueError),
-    ("graph", [7, 0], TypeError),
+    ("graph", [7, 0], ValueError),
 ])
 def test_values_a_type_cannot_hold_are_refused(kind, values, error):
     graph = vemra.Graph(2)
@@ -167,3 +170,99 @@ def test_only_a_root_is_written(tmp_path):
     graph = vemra.Graph(1)
     with pytest.raises(ValueError):
         vemra.write(graph.add_subgraph(nodes=[0]), tmp_path / "sub.vmrb")
+
+
+def test_subgraph_names_are_their_name_attribute(tmp_path):
+    graph = vemra.read(sample_path("karate.vmrb"))
+    assert [s.name for s in graph.subgraphs] == ["Mr. Hi", "Officer"]
+    made = vemra.Graph(2)
+    part = made.add_subgraph(nodes=[0], name="part")
+    assert part.name == "part" and part.attributes == {"name": "part"}
+    part.name = "renamed"
+    vemra.write(made, tmp_path / "named.vmrb")
+    again = vemra.read(tmp_path / "named.vmrb")
+    assert again.subgraphs[0].name == "renamed"
+    assert repr(again.subgraphs[0]) == "<vemra.Graph 1 'renamed': 1 nodes, 0 edges, 0 properties>"
+
+
+def vmrb_bytes(graph, tmp_path):
+    vemra.write(graph, tmp_path / "reference.vmrb")
+    return (tmp_path / "reference.vmrb").read_bytes()
+
+
+def test_a_fifo_is_written_in_place(tmp_path):
+    graph = vemra.read(sample_path("lesmis.vmrb"))
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    got = []
+    # The reader opens the FIFO first: a FIFO nobody reads is refused at once.
+    opened = threading.Event()
+
+    def drain():
+        with open(fifo, "rb") as reader:
+            opened.set()
+            got.append(reader.read())
+
+    reader = threading.Thread(target=drain)
+    reader.start()
+    while not opened.wait(0.01):
+        pass
+    vemra.write(graph, fifo, format="vmrb")
+    reader.join()
+    assert stat.S_ISFIFO(os.stat(fifo).st_mode)
+    assert got == [vmrb_bytes(graph, tmp_path)]
+
+
+def test_a_fifo_nobody_reads_is_refused_at_once(tmp_path):
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    with pytest.raises(vemra.WriteError) as failure:
+        vemra.write(vemra.Graph(1), fifo, format="vmrb")
+    assert failure.value.reason == os.strerror(errno.ENXIO)
+    assert stat.S_ISFIFO(os.stat(fifo).st_mode)
+
+
+def test_a_device_node_is_written_in_place(tmp_path):
+    if os.geteuid() != 0:
+        pytest.skip("making a device node (mknod) needs root")
+    node = tmp_path / "null"
+    os.mknod(node, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    vemra.write(vemra.read(sample_path("karate.vmrb")), node, format="vmrb")
+    info = os.stat(node)
+    assert stat.S_ISCHR(info.st_mode) and info.st_rdev == os.makedev(1, 3)
+    assert sorted(os.listdir(tmp_path)) == ["null"]
+
+
+def test_a_full_device_raises_the_systems_reason():
+    if not os.path.exists("/dev/full"):
+        pytest.skip("no /dev/full here")
+    with pytest.raises(vemra.WriteError) as failure:
+        vemra.write(vemra.read(sample_path("karate.vmrb")), "/dev/full", format="vmrb")
+    error = failure.value
+    assert (error.errno, error.reason) == (errno.ENOSPC, "cannot write: No space left on device")
+    assert str(error) == "/dev/full: cannot write: No space left on device"
+    assert stat.S_ISCHR(os.stat("/dev/full").st_mode)
+
+
+def test_an_export_that_fails_leaves_the_file_and_no_temporary(tmp_path):
+    target = tmp_path / "kept.graphml"
+    target.write_text("old")
+    graph = vemra.Graph(1)
+    graph.add_property("label", "string").set_node_values(["bell \x07"])
+    with pytest.raises(vemra.WriteError) as failure:
+        vemra.write(graph, target)
+    assert failure.value.errno is None and failure.value.reason
+    assert target.read_text() == "old"
+    assert os.listdir(tmp_path) == ["kept.graphml"]
+
+
+def test_a_regular_file_is_replaced_whole_with_a_new_files_mode(tmp_path):
+    target = tmp_path / "g.vmrb"
+    target.write_text("old")
+    os.chmod(target, 0o600)
+    vemra.write(vemra.Graph(2), target)
+    mask = os.umask(0)
+    os.umask(mask)
+    assert stat.S_IMODE(os.stat(target).st_mode) == 0o666 & ~mask
+    assert vemra.read(target).num_nodes == 2
+    assert os.listdir(tmp_path) == ["g.vmrb"]

@@ -469,11 +469,35 @@ def _free_default(kind, side, present):
     return None
 
 
-def _column_values(kind, values):
-    """Values ready for a setter of the type: a 2-D position as 3-D, a
-    value of no type as its text."""
+_BINARY32_TYPES = ("layout", "size", "coord-list", "size-list")
+
+
+def _binary32(numbers, what):
+    """Reals rounded to binary32, as the binary32 types hold them: the
+    bridges round foreign values (a networkx layout of doubles) on purpose;
+    one beyond binary32's range is refused."""
+    given = np.asarray(numbers, dtype=np.float64)
+    with np.errstate(over="ignore"):
+        rounded = given.astype(np.float32)
+    if np.any(np.isinf(rounded) & np.isfinite(given)):
+        raise ValueError("a value of %r is beyond the range of a binary32 number" % what)
+    return rounded
+
+
+def _column_values(kind, side, values, what=""):
+    """Values ready for a setter of the type on a side: a 2-D position as
+    3-D, reals of the binary32 types rounded, a value of no type as its
+    text."""
+    if kind == "layout" and side == "edge":
+        kind = "coord-list"
     if kind in ("layout", "size"):
-        return [tuple(v) + (0.0,) if _as_list(v) is not None and len(v) == 2 else v for v in values]
+        rows = [tuple(v) + (0.0,) if _as_list(v) is not None and len(v) == 2 else v for v in values]
+        if rows and all(_as_list(v) is not None and len(v) == 3 for v in rows):
+            return _binary32(rows, what)
+        return rows
+    if kind in ("coord-list", "size-list"):
+        return [[tuple(_binary32(p, what).tolist()) for p in v] if _as_list(v) is not None else v
+                for v in values]
     if kind == "string":
         return [v if isinstance(v, str) else str(v) for v in values]
     if kind.endswith("-list"):
@@ -679,8 +703,12 @@ class GraphBuilder:
             chosen = np.arange(len(values)) if ids is None else np.asarray(ids)
             setter(values[keep], chosen[keep])
             return
-        values = _column_values(kind, _plain_list(values))
+        values = _column_values(kind, side, _plain_list(values), prop.name)
         chosen = range(len(values)) if ids is None else ids
+        if isinstance(values, np.ndarray):
+            keep = np.flatnonzero(~np.all(values == np.asarray(default, dtype=values.dtype), axis=1))
+            setter(values[keep], np.asarray(chosen, dtype=np.int64)[keep])
+            return
         keep = [i for i, v in enumerate(values) if not same_value(_plain(v), default)]
         if keep:
             setter([values[i] for i in keep], np.asarray([chosen[i] for i in keep], dtype=np.int64))
@@ -711,7 +739,7 @@ class GraphBuilder:
                     if kind == "graph" and side == "edge":
                         values = [[self.edge_id_of(r) for r in v] for v in values]
                     setter = prop.set_node_values if side == "node" else prop.set_edge_values
-                    setter(_column_values(kind, values), np.asarray(ids, dtype=np.int64))
+                    setter(_column_values(kind, side, values, name), np.asarray(ids, dtype=np.int64))
 
     def _records_of_absence(self):
         if self.absent["node"] or self.absent["edge"]:
