@@ -24,6 +24,13 @@ def assert_same_networkx(expected, got):
     assert got.graph == expected.graph
 
 
+def without_reader_defaults(g):
+    """networkx's read_graphml adds the keys' defaults as graph attributes."""
+    for name in ("node_default", "edge_default"):
+        g.graph.pop(name, None)
+    return g
+
+
 def multigraph_with_keys():
     g = nx.MultiGraph(name="keys")
     g.add_edge("a", "b", key="first", w=1.5)
@@ -70,7 +77,7 @@ def test_networkx_graphs_come_back_as_they_went(name, fmt, tmp_path):
 def test_an_undirected_graphml_document_reads_as_networkx_reads_it(tmp_path):
     path = tmp_path / "florentine.graphml"
     nx.write_graphml(nx.florentine_families_graph(), path)
-    theirs = nx.read_graphml(path)
+    theirs = without_reader_defaults(nx.read_graphml(path))
     ours = vemra.read(path).to_networkx()
     assert isinstance(ours, nx.Graph) and not ours.is_multigraph()
     assert_same_networkx(theirs, ours)
@@ -82,7 +89,7 @@ def test_our_graphml_of_a_networkx_graph_reads_in_networkx_as_the_graph(tmp_path
     vemra.write(vemra.from_networkx(source), path)
     text = path.read_text()
     assert 'edgedefault="undirected"' in text and '<node id="Napoleon"' in text
-    assert_same_networkx(source, nx.read_graphml(path))
+    assert_same_networkx(source, without_reader_defaults(nx.read_graphml(path)))
 
 
 @pytest.mark.parametrize("sample_name", ["karate.vmrb", "lesmis.vmrb"])

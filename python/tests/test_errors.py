@@ -38,7 +38,7 @@ def tool_says(*args):
 @pytest.mark.parametrize("make, error, number", [
     (lambda tmp: tmp / "nope.vmrb", FileNotFoundError, errno.ENOENT),
     (lambda tmp: tmp, IsADirectoryError, errno.EISDIR),
-    (lambda tmp: (tmp / "file").write_text("") and tmp / "file" / "below.vmrb", NotADirectoryError,
+    (lambda tmp: (tmp / "file").write_text("") * 0 or tmp / "file" / "below.vmrb", NotADirectoryError,
      errno.ENOTDIR),
 ])
 def test_a_file_that_cannot_be_opened_raises_the_matching_os_error(make, error, number, tmp_path):

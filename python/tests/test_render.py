@@ -1,5 +1,6 @@
 """Pictures drawn by the same code as vmrb render."""
 import os
+import re
 import subprocess
 
 import pytest
@@ -20,8 +21,15 @@ def test_a_picture_is_the_one_vmrb_render_draws(fmt, tmp_path):
     graph.draw(ours, width=300, height=200)
     subprocess.run([tool, "render", sample_path("karate.vmrb"), "-o", str(theirs), "--size", "300x200"],
                    check=True, capture_output=True)
-    assert ours.read_bytes() == theirs.read_bytes()
-    assert vemra.render(graph, format=fmt, width=300, height=200) == theirs.read_bytes()
+    assert same_picture(ours.read_bytes(), theirs.read_bytes())
+    assert same_picture(vemra.render(graph, format=fmt, width=300, height=200), theirs.read_bytes())
+
+
+def same_picture(a, b):
+    """Byte for byte, but for the ids Cairo numbers SVG surfaces with across
+    its process."""
+    ids = re.compile(rb'surface\d+')
+    return ids.sub(b"surface", a) == ids.sub(b"surface", b)
 
 
 def test_a_graph_shows_itself_in_a_notebook():

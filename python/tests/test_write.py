@@ -192,25 +192,27 @@ def vmrb_bytes(graph, tmp_path):
 
 def test_a_fifo_is_written_in_place(tmp_path):
     graph = vemra.read(sample_path("lesmis.vmrb"))
+    expected = vmrb_bytes(graph, tmp_path)
     fifo = tmp_path / "pipe"
     os.mkfifo(fifo)
-    got = []
-    # The reader opens the FIFO first: a FIFO nobody reads is refused at once.
-    opened = threading.Event()
+    # A reader must be there when the write opens the FIFO (else it is
+    # refused at once); opened for reading and writing, the FIFO is open at
+    # once, and the reader takes what it knows will come.
+    reader = os.open(fifo, os.O_RDWR)
+    got = bytearray()
 
     def drain():
-        with open(fifo, "rb") as reader:
-            opened.set()
-            got.append(reader.read())
+        while len(got) < len(expected):
+            got.extend(os.read(reader, len(expected) - len(got)))
 
-    reader = threading.Thread(target=drain)
-    reader.start()
-    while not opened.wait(0.01):
-        pass
+    draining = threading.Thread(target=drain)
+    draining.start()
     vemra.write(graph, fifo, format="vmrb")
-    reader.join()
+    draining.join()
+    os.close(reader)
     assert stat.S_ISFIFO(os.stat(fifo).st_mode)
-    assert got == [vmrb_bytes(graph, tmp_path)]
+    assert bytes(got) == expected
+    assert sorted(os.listdir(tmp_path)) == ["pipe", "reference.vmrb"]
 
 
 def test_a_fifo_nobody_reads_is_refused_at_once(tmp_path):

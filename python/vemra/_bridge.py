@@ -268,7 +268,7 @@ def graph_records(graph, node_ref, edge_ref, node_columns, edge_columns, skip=()
     for side, columns in (("node", node_columns), ("edge", edge_columns)):
         for _, prop_name, values, lacking in columns:
             present = values if not lacking else [v for i, v in enumerate(values) if i not in lacking]
-            shown.setdefault(prop_name, {})[side] = present
+            shown.setdefault(prop_name, {})[side] = (present, bool(lacking))
     properties = {}
     for name, prop in graph.properties.items():
         if name in skip or not _needs_record(prop, shown.get(name, {})):
@@ -292,18 +292,21 @@ _INFERRED_LISTS = ("boolean-list", "integer-list", "double-list", "string-list")
 
 def _needs_record(prop, sides):
     """Whether a bridge back would miss the property's type or defaults: it
-    shows on no side, a default is not its class's own, or its values do
-    not say its type."""
+    shows on no side, a default is not the one the bridge would choose (its
+    class's own, or where elements lack the attribute the free one), or its
+    values do not say its type. sides: {side: (present values, some lack)}."""
     if not sides:
         return True
     for side in ("node", "edge"):
         default = prop.node_default if side == "node" else prop.edge_default
-        if not same_value(default, class_default(prop.type, side)):
+        present, lacking = sides.get(side, ((), False))
+        chosen = _free_default(prop.type, side, present) if lacking else class_default(prop.type, side)
+        if not same_value(default, chosen):
             return True
     if prop.type in _INFERRED_SCALARS:
-        return any(len(values) == 0 for values in sides.values())
+        return any(len(present) == 0 for present, _ in sides.values())
     if prop.type in _INFERRED_LISTS:
-        return {infer_type(values) for values in sides.values()} != {prop.type}
+        return {infer_type(present) for present, _ in sides.values()} != {prop.type}
     return True
 
 
