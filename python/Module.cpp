@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <vemra/DescriptorStream.h>
@@ -153,12 +154,17 @@ void loadPlugins(py::handle asked) {
   const std::string dir = asked.is_none() ? defaultPluginDir() : pathFrom(asked);
   static vmr::PluginFolder *const folder = new vmr::PluginFolder(vmr::PluginFolder::KEPT_LOADED);
   static std::size_t warned = 0;
+  // A folder loaded once stays loaded: it is not read again for every file.
+  static std::set<std::string> *const loaded = new std::set<std::string>;
+  if (loaded->count(dir) != 0)
+    return;
   if (!folder->load(dir))
     throw py::value_error("plug-in folder " + folder->failure());
   const std::vector<std::string> &said = folder->warnings();
   std::vector<std::string> fresh(said.begin() + static_cast<std::ptrdiff_t>(std::min(warned, said.size())),
                                  said.end());
   warned = said.size();
+  loaded->insert(dir);
   warnAll(fresh);
 }
 

@@ -391,8 +391,15 @@ struct ScalarRule<bool> {
   }
 };
 
+/// values as a numpy array. An array stays as it is, with its dtype; any
+/// other sequence becomes an array of its Python objects, each converted by
+/// the scalar rules: numpy's own conversion of a list would round
+/// [2**53 + 1, 0.5] into doubles before any check could see it.
 py::array asArray(py::handle values) {
-  return py::module_::import("numpy").attr("asarray")(values);
+  py::module_ numpy = py::module_::import("numpy");
+  if (py::isinstance<py::array>(values))
+    return py::reinterpret_borrow<py::array>(values);
+  return numpy.attr("array")(values, py::arg("dtype") = py::dtype("O"));
 }
 
 std::string dtypeName(const py::array &a) { return py::str(a.dtype()).cast<std::string>(); }

@@ -221,3 +221,14 @@ def test_a_dict_holding_itself_is_refused():
     loop["again"] = loop
     with pytest.raises(ValueError, match="deeper than 64"):
         vemra.Graph(0).set_attribute("loop", loop)
+
+
+@pytest.mark.parametrize("kind, values", [
+    ("double", [2**53 + 1, 0.5]),
+    ("layout", [(16777217, 0.5, 0.0)]),
+    ("integer", [1, 2**31]),
+])
+def test_a_list_is_checked_value_by_value(kind, values):
+    # numpy would make one array of these first, rounding the integer.
+    with pytest.raises(ValueError):
+        prop_of(kind, nodes=len(values)).set_node_values(values)

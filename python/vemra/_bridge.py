@@ -204,24 +204,27 @@ def edge_key_texts(graph, ends, directed):
 
 def default_edge_keys(ends, directed):
     """The keys networkx gives edges added one by one without a key: for
-    each pair of nodes, 0, 1, 2, ... in order."""
-    count = {}
-    keys = []
-    for s, t in ends:
-        pair = (s, t) if directed or s <= t else (t, s)
-        k = count.get(pair, 0)
-        keys.append(k)
-        count[pair] = k + 1
+    each pair of nodes, 0, 1, 2, ... in edge order (a numpy array)."""
+    pairs = np.asarray(ends, dtype=np.int64).reshape(-1, 2)
+    count = len(pairs)
+    if count == 0:
+        return np.zeros(0, dtype=np.int64)
+    if not directed:
+        pairs = np.sort(pairs, axis=1)
+    positions = np.arange(count)
+    order = np.lexsort((positions, pairs[:, 1], pairs[:, 0]))
+    grouped = pairs[order]
+    starts = np.ones(count, dtype=bool)
+    starts[1:] = np.any(grouped[1:] != grouped[:-1], axis=1)
+    first = np.maximum.accumulate(np.where(starts, positions, 0))
+    keys = np.empty(count, dtype=np.int64)
+    keys[order] = positions - first
     return keys
 
 
 def has_parallel_edges(ends, directed):
-    ends = np.asarray(ends, dtype=np.int64).reshape(-1, 2)
-    if len(ends) < 2:
-        return False
-    if not directed:
-        ends = np.sort(ends, axis=1)
-    return len(np.unique(ends, axis=0)) < len(ends)
+    keys = default_edge_keys(ends, directed)
+    return bool(len(keys) and keys.max() > 0)
 
 
 def is_directed(graph):
@@ -230,17 +233,21 @@ def is_directed(graph):
 
 # --- what the other side gets -------------------------------------------------
 
-def shown_columns(graph, side, skip=()):
+def shown_columns(graph, side, skip=(), python=True):
     """[(attribute name, property name, values by id, absent)] of the root's
     properties that hold something on the side; absent is the set of ids
     whose element lacks the attribute (those holding the default of a
-    property named in ABSENT), or None."""
+    property named in ABSENT), or None. Values are Python values, or with
+    python False as the property gives them (numpy arrays for numbers)."""
     absent = absent_names(graph, side)
     out = []
     for name, prop in graph.properties.items():
         if name in skip or not holds_something(prop, side):
             continue
-        values = python_values(prop, side)
+        if python:
+            values = python_values(prop, side)
+        else:
+            values = prop.node_values() if side == "node" else prop.edge_values()
         lacking = None
         if name in absent:
             ids = prop.nondefault_nodes() if side == "node" else prop.nondefault_edges()
@@ -267,8 +274,9 @@ def graph_records(graph, node_ref, edge_ref, node_columns, edge_columns, skip=()
     shown = {}
     for side, columns in (("node", node_columns), ("edge", edge_columns)):
         for _, prop_name, values, lacking in columns:
-            present = values if not lacking else [v for i, v in enumerate(values) if i not in lacking]
-            shown.setdefault(prop_name, {})[side] = (present, bool(lacking))
+            if lacking:
+                values = [_plain(v) for i, v in enumerate(_rows_of(values)) if i not in lacking]
+            shown.setdefault(prop_name, {})[side] = (values, bool(lacking))
     properties = {}
     for name, prop in graph.properties.items():
         if name in skip or not _needs_record(prop, shown.get(name, {})):
@@ -329,6 +337,12 @@ def _unsuggested_kinds(graph):
         if suggested != kind:
             needed[key] = kind
     return needed
+
+
+def _rows_of(values):
+    if isinstance(values, np.ndarray) and values.ndim == 2:
+        return list(map(tuple, values.tolist()))
+    return values
 
 
 def _outward(kind, side, value, edge_ref):
@@ -407,6 +421,17 @@ def infer_type(values):
     integer, double, string, or a list type by the items (an empty list
     fits any); None when they fit none (mixed kinds, other objects), which
     are then kept as their text."""
+    # Most columns hold values of one Python type: told apart at once.
+    types = set(map(type, values))
+    if types == {float}:
+        return "double"
+    if types == {bool}:
+        return "boolean"
+    if types == {str}:
+        return "string"
+    if types == {int}:
+        low, high = min(values), max(values)
+        return "integer" if _INT32[0] <= low and high <= _INT32[1] else "double"
     kinds = set()
     items = set()
     lists = 0
@@ -498,6 +523,12 @@ def _column_values(kind, side, values, what=""):
         if rows and all(_as_list(v) is not None and len(v) == 3 for v in rows):
             return _binary32(rows, what)
         return rows
+    if kind == "color" and values and all(type(v) is tuple for v in values):
+        # Tuples of integers are one integer array at once, exactly.
+        rows = np.asarray(values)
+        if rows.ndim == 2 and rows.dtype.kind in "iu":
+            return rows
+        return values
     if kind in ("coord-list", "size-list"):
         return [[tuple(_binary32(p, what).tolist()) for p in v] if _as_list(v) is not None else v
                 for v in values]
@@ -516,6 +547,10 @@ class Column:
     def __init__(self, ids, values):
         self.ids = ids
         self.values = values
+
+
+def _same_keys(keys, defaults):
+    return list(keys) == defaults.tolist() and set(map(type, keys)) <= {int}
 
 
 class GraphBuilder:
@@ -556,7 +591,7 @@ class GraphBuilder:
 
     def keep_edge_keys(self, keys):
         """A multigraph's edge keys, unless they are networkx's own."""
-        if keys is None or keys == default_edge_keys(self.ends.tolist(), self.directed):
+        if keys is None or _same_keys(keys, default_edge_keys(self.ends, self.directed)):
             return
         texts, kind = key_texts(keys, "edge")
         self._ids_property().set_edge_values(texts)
@@ -697,24 +732,14 @@ class GraphBuilder:
         return prop.node_default if side == "node" else prop.edge_default
 
     def _set_values(self, prop, side, kind, ids, values, default):
+        """Every value of the column: a value equal to the default leaves its
+        element holding the default, as a property keeps only the others."""
         setter = prop.set_node_values if side == "node" else prop.set_edge_values
-        if isinstance(values, np.ndarray) and values.ndim == 1 and kind in _SCALAR_COLUMNS:
-            if values.dtype.kind == "f" and isinstance(default, float) and math.isnan(default):
-                keep = ~np.isnan(values)
-            else:
-                keep = values != default
-            chosen = np.arange(len(values)) if ids is None else np.asarray(ids)
-            setter(values[keep], chosen[keep])
-            return
-        values = _column_values(kind, side, _plain_list(values), prop.name)
-        chosen = range(len(values)) if ids is None else ids
-        if isinstance(values, np.ndarray):
-            keep = np.flatnonzero(~np.all(values == np.asarray(default, dtype=values.dtype), axis=1))
-            setter(values[keep], np.asarray(chosen, dtype=np.int64)[keep])
-            return
-        keep = [i for i, v in enumerate(values) if not same_value(_plain(v), default)]
-        if keep:
-            setter([values[i] for i in keep], np.asarray([chosen[i] for i in keep], dtype=np.int64))
+        chosen = None if ids is None else np.asarray(ids, dtype=np.int64)
+        if not (isinstance(values, np.ndarray) and kind in _SCALAR_COLUMNS):
+            values = _column_values(kind, side, _plain_list(values), prop.name)
+        if len(values):
+            setter(values, chosen)
 
     def _finish_graph_values(self):
         """Graph property values, once the subgraphs exist: node values are
@@ -771,9 +796,15 @@ def _plain(v):
     return v
 
 
+_PLAIN_TYPES = {float, int, bool, str, tuple, list, type(None)}
+
+
 def _plain_list(values):
+    """Values without numpy scalars and arrays in them."""
     if isinstance(values, np.ndarray):
         return values.tolist()
+    if set(map(type, values)) <= _PLAIN_TYPES:
+        return values
     return [_plain(v) for v in values]
 
 

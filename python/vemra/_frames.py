@@ -16,12 +16,11 @@ DIRECTED = "vemra::directed"
 _CONSUMED = (b.EDGEDEFAULT, b.NODE_KEYS, b.EDGE_KEYS)
 
 
-def _typed_column(prop, side, values):
-    """A property's values as a column of its own numpy type where it has
-    one (float64, int32, bool), else of Python objects."""
-    if prop.type in ("double", "integer", "boolean"):
-        return prop.node_values() if side == "node" else prop.edge_values()
-    return values
+def _typed_column(values):
+    """A property's values as a column: numbers of its own numpy type
+    (float64, int32, bool), rows of numbers (colours, positions) as tuples,
+    Python objects for the rest."""
+    return b._rows_of(values)
 
 
 def _table(graph, side, first, columns):
@@ -30,7 +29,7 @@ def _table(graph, side, first, columns):
     for name, prop_name, values, _ in columns:
         if name in data:
             name = "%s (property)" % name
-        data[name] = _typed_column(graph.properties[prop_name], side, values)
+        data[name] = _typed_column(values)
     return pd.DataFrame(data)
 
 
@@ -46,7 +45,7 @@ def _records(graph, keys, node_columns, edge_columns, skip):
 def _edge_keys(graph, ends, directed):
     texts = b.edge_key_texts(graph, ends, directed)
     if texts is None:
-        return list(range(graph.num_edges)), False
+        return np.arange(graph.num_edges), False
     return b.keys_of_texts(texts, graph.attributes.get(b.EDGE_KEYS, ""), "edge"), True
 
 
@@ -63,11 +62,11 @@ def nodes_frame(graph):
         if graph.parent is not None:
             return _sub_table(graph, "node", {"id": [keys[i] for i in graph.node_ids.tolist()]})
         skip = {b.ID_PROPERTY} if taken else set()
-        node_columns = b.shown_columns(graph, "node", skip)
-        frame = _table(graph, "node", {"id": keys}, node_columns)
-        _, kept = _edge_keys(graph, graph.edges.tolist(), b.is_directed(graph))
+        node_columns = b.shown_columns(graph, "node", skip, python=False)
+        frame = _table(graph, "node", {"id": keys if taken else np.arange(graph.num_nodes)}, node_columns)
+        _, kept = _edge_keys(graph, graph.edges, b.is_directed(graph))
         edge_skip = {b.ID_PROPERTY} if kept else set()
-        edge_columns = b.shown_columns(graph, "edge", edge_skip)
+        edge_columns = b.shown_columns(graph, "edge", edge_skip, python=False)
         frame.attrs.update(_records(graph, keys, node_columns, edge_columns, skip | edge_skip))
         return frame
 
@@ -80,16 +79,23 @@ def edges_frame(graph):
     properties."""
     with graph._reading():
         root = graph.root
-        keys, _ = b.node_keys(root)
-        ends = graph.edges.tolist()
+        keys, taken = b.node_keys(root)
         if graph.parent is not None:
+            ends = graph.edges.tolist()
             return _sub_table(graph, "edge", {"id": graph.edge_ids.tolist(),
                                               "source": [keys[s] for s, _ in ends],
                                               "target": [keys[t] for _, t in ends]})
-        edge_keys, kept = _edge_keys(graph, ends, b.is_directed(graph))
-        first = {"id": edge_keys, "source": [keys[s] for s, _ in ends],
-                 "target": [keys[t] for _, t in ends]}
-        return _table(graph, "edge", first, b.shown_columns(graph, "edge", {b.ID_PROPERTY} if kept else set()))
+        edge_keys, kept = _edge_keys(graph, graph.edges, b.is_directed(graph))
+        if taken:
+            ends = graph.edges.tolist()
+            first = {"id": edge_keys, "source": [keys[s] for s, _ in ends],
+                     "target": [keys[t] for _, t in ends]}
+        else:
+            ends = graph.edges
+            first = {"id": edge_keys, "source": ends[:, 0].astype(np.int64),
+                     "target": ends[:, 1].astype(np.int64)}
+        columns = b.shown_columns(graph, "edge", {b.ID_PROPERTY} if kept else set(), python=False)
+        return _table(graph, "edge", first, columns)
 
 
 def _sub_table(graph, side, first):
@@ -197,19 +203,21 @@ def from_frames(nodes=None, edges=None, directed=None, types=None):
     for column in ("source", "target"):
         if column not in edges.columns:
             raise ValueError("the edge table has no column %r" % column)
-    sources, targets = _keys_of(edges, "source"), _keys_of(edges, "target")
+    sources, targets = edges["source"], edges["target"]
     if nodes is None:
-        keys = list(dict.fromkeys(k for pair in zip(sources, targets) for k in pair))
+        both = pd.concat([sources, targets], axis=1).to_numpy().ravel()
+        keys = [b._plain(k) for k in pd.unique(both)]
     else:
         keys = _keys_of(nodes, "id")
-    index = {}
-    for i, k in enumerate(keys):
-        if index.setdefault(k, i) != i:
-            raise ValueError("the node table names the node %r twice" % (k,))
-    try:
-        ends = [(index[s], index[t]) for s, t in zip(sources, targets)]
-    except KeyError as missing:
-        raise ValueError("an edge names the node %r, which the node table lacks" % missing.args)
+    index = pd.Index(keys, dtype=object, tupleize_cols=False)
+    if not index.is_unique:
+        twice = index[index.duplicated()][0]
+        raise ValueError("the node table names the node %r twice" % (b._plain(twice),))
+    ends = np.column_stack((index.get_indexer(sources), index.get_indexer(targets)))
+    if len(ends) and ends.min() < 0:
+        row = int(np.flatnonzero((ends < 0).any(axis=1))[0])
+        missing = sources.iloc[row] if ends[row, 0] < 0 else targets.iloc[row]
+        raise ValueError("an edge names the node %r, which the node table lacks" % (b._plain(missing),))
     edge_keys = _keys_of(edges, "id") if "id" in edges.columns else None
     if edge_keys is not None and edge_keys == list(range(len(edge_keys))):
         edge_keys = None
@@ -221,7 +229,8 @@ def from_frames(nodes=None, edges=None, directed=None, types=None):
         if kind:
             builder.graph.set_attribute(b.EDGE_KEYS, kind)
     builder.set_attributes(attrs.get(GRAPH_ATTRIBUTES, {}))
-    builder.add_subgraphs(index.__getitem__, lambda e: e)
+    positions = {k: i for i, k in enumerate(keys)} if attrs.get(b.RECORD_SUBGRAPHS) else {}
+    builder.add_subgraphs(positions.__getitem__, lambda e: e)
     texts = set()
     node_columns = {} if nodes is None else _columns_of(nodes, {"id"}, types, texts)
     edge_columns = _columns_of(edges, {"id", "source", "target"}, types, texts)

@@ -1,6 +1,8 @@
 """vemra graphs as networkx graphs and back, keeping what each side holds
 (see _bridge and docs/python.md)."""
 
+import numpy as np
+
 from . import _bridge as b
 
 
@@ -28,30 +30,39 @@ def _rows(count, columns):
 
 def _root_to_networkx(graph, multigraph, directed):
     directed = b.is_directed(graph) if directed is None else bool(directed)
-    ends = graph.edges.tolist()
+    ends = graph.edges
+    own_keys = None
     if multigraph is None:
         recorded = graph.attributes.get(b.MULTIGRAPH)
-        multigraph = recorded if isinstance(recorded, bool) else b.has_parallel_edges(ends, directed)
+        if isinstance(recorded, bool):
+            multigraph = recorded
+        else:
+            own_keys = b.default_edge_keys(ends, directed)
+            multigraph = bool(len(own_keys) and own_keys.max() > 0)
     keys, keys_taken = b.node_keys(graph)
-    edge_texts = b.edge_key_texts(graph, ends, directed) if multigraph else None
+    pairs = ends.tolist()
+    edge_texts = b.edge_key_texts(graph, pairs, directed) if multigraph else None
     if edge_texts is not None:
         edge_keys = b.keys_of_texts(edge_texts, graph.attributes.get(b.EDGE_KEYS, ""), "edge")
     elif multigraph:
-        edge_keys = b.default_edge_keys(ends, directed)
+        edge_keys = (b.default_edge_keys(ends, directed) if own_keys is None else own_keys).tolist()
     else:
         edge_keys = None
+    if keys_taken:
+        sources = [keys[s] for s, _ in pairs]
+        targets = [keys[t] for _, t in pairs]
+    else:
+        sources, targets = ends[:, 0].tolist(), ends[:, 1].tolist()
 
     def node_ref(i):
         return keys[i]
 
     if multigraph:
         def edge_ref(e):
-            s, t = ends[e]
-            return (keys[s], keys[t], edge_keys[e])
+            return (sources[e], targets[e], edge_keys[e])
     else:
         def edge_ref(e):
-            s, t = ends[e]
-            return (keys[s], keys[t])
+            return (sources[e], targets[e])
 
     # graphml::id is consumed on the side where it gave the keys; its other
     # side, when it holds something, is an attribute like any other.
@@ -65,16 +76,53 @@ def _root_to_networkx(graph, multigraph, directed):
     out.graph.update(b.visible_attributes(graph))
     out.graph.update(b.graph_records(graph, node_ref, edge_ref, node_columns, edge_columns,
                                      skip=skip_records))
-    out.add_nodes_from(zip(keys, _rows(graph.num_nodes, node_columns)))
-    rows = _rows(graph.num_edges, edge_columns)
-    if multigraph and edge_texts is None:
-        # networkx gives each edge the key it had (default_edge_keys).
-        out.add_edges_from((keys[s], keys[t], d) for (s, t), d in zip(ends, rows))
-    elif multigraph:
-        out.add_edges_from((keys[s], keys[t], k, d) for (s, t), k, d in zip(ends, edge_keys, rows))
-    else:
-        out.add_edges_from((keys[s], keys[t], d) for (s, t), d in zip(ends, rows))
+    _fill(out, keys, _rows(graph.num_nodes, node_columns), sources, targets, edge_keys,
+          _rows(graph.num_edges, edge_columns))
     return out
+
+
+def _fill(out, keys, node_rows, sources, targets, edge_keys, edge_rows):
+    """Puts the nodes and edges into a new graph of networkx's four classes
+    as add_nodes_from and add_edges_from would, straight into its adjacency
+    dicts: a million edges through add_edge cost seconds more. A networkx
+    without these dicts goes the public way."""
+    import networkx as nx
+    if type(out) not in (nx.Graph, nx.DiGraph, nx.MultiGraph, nx.MultiDiGraph) or \
+            not all(hasattr(out, name) for name in ("_node", "_adj")):
+        out.add_nodes_from(zip(keys, node_rows))
+        if edge_keys is None:
+            out.add_edges_from(zip(sources, targets, edge_rows))
+        else:
+            out.add_edges_from(zip(sources, targets, edge_keys, edge_rows))
+        return
+    directed = out.is_directed()
+    nodes, successors = out._node, out._adj
+    predecessors = out._pred if directed else successors
+    for key, row in zip(keys, node_rows):
+        nodes[key] = row
+        successors[key] = {}
+        if directed:
+            predecessors[key] = {}
+    if edge_keys is None:
+        for u, v, row in zip(sources, targets, edge_rows):
+            held = successors[u].get(v)
+            if held is None:
+                successors[u][v] = predecessors[v][u] = row
+            else:
+                held.update(row)
+    else:
+        for u, v, k, row in zip(sources, targets, edge_keys, edge_rows):
+            keyed = successors[u].get(v)
+            if keyed is None:
+                keyed = successors[u][v] = predecessors[v][u] = {}
+            held = keyed.get(k)
+            if held is None:
+                keyed[k] = row
+            else:
+                held.update(row)
+    clear = getattr(nx, "_clear_cache", None)
+    if clear is not None:
+        clear(out)
 
 
 def _with_graph_edges(graph, columns, edge_ref):
@@ -96,7 +144,7 @@ def _subgraph_to_networkx(graph, multigraph, directed):
     ends = graph.edges.tolist()
     if multigraph is None:
         recorded = root.attributes.get(b.MULTIGRAPH)
-        multigraph = recorded if isinstance(recorded, bool) else b.has_parallel_edges(ends, directed)
+        multigraph = recorded if isinstance(recorded, bool) else b.has_parallel_edges(graph.edges, directed)
     keys, _ = b.node_keys(root)
     out = _graph_class(directed, multigraph)()
     out.graph.update(b.visible_attributes(graph))
@@ -137,23 +185,60 @@ def to_networkx(graph, multigraph=None, directed=None):
         return _root_to_networkx(graph, multigraph, directed)
 
 
-def _columns(items):
-    """{name: Column} of (element id, attribute dict) pairs; None values
-    and missing names are elements without the attribute."""
-    ids, values = {}, {}
-    count = 0
-    for element_id, data in items:
-        count += 1
-        for name, value in data.items():
-            if value is None:
+_LACKING = object()
+
+
+def _columns(datas):
+    """{name: Column} of the attribute dicts of the elements, by element
+    id; None values and missing names are elements without the attribute.
+    One pass per name, as most elements of a graph have the same names."""
+    from itertools import chain
+    columns = {}
+    for name in dict.fromkeys(chain.from_iterable(datas)):
+        values = [d.get(name, _LACKING) for d in datas]
+        # By identity: values may be numpy arrays, which == does not compare.
+        if any(v is _LACKING or v is None for v in values):
+            ids = [i for i, v in enumerate(values) if v is not _LACKING and v is not None]
+            values = [values[i] for i in ids]
+        else:
+            ids = None
+        if values:
+            columns[name if isinstance(name, str) else str(name)] = b.Column(ids, values)
+    return columns
+
+
+def _edges(nx_graph):
+    """(sources, targets, keys or None, attribute dicts) of the edges in
+    networkx's own edge order, read from its adjacency dicts where it has
+    them (a million edges through its views cost seconds more)."""
+    multigraph, directed = nx_graph.is_multigraph(), nx_graph.is_directed()
+    adjacency = getattr(nx_graph, "_adj", None)
+    if not isinstance(adjacency, dict):
+        if multigraph:
+            edges = list(nx_graph.edges(keys=True, data=True))
+            return ([e[0] for e in edges], [e[1] for e in edges], [e[2] for e in edges],
+                    [e[3] for e in edges])
+        edges = list(nx_graph.edges(data=True))
+        return [e[0] for e in edges], [e[1] for e in edges], None, [e[2] for e in edges]
+    sources, targets, keys, datas = [], [], [] if multigraph else None, []
+    seen = set()
+    for u, neighbours in adjacency.items():
+        for v, held in neighbours.items():
+            if not directed and v in seen:
                 continue
-            name = name if isinstance(name, str) else str(name)
-            if name not in ids:
-                ids[name], values[name] = [], []
-            ids[name].append(element_id)
-            values[name].append(value)
-    return {name: b.Column(None if len(ids[name]) == count else ids[name], values[name])
-            for name in ids}
+            if multigraph:
+                for k, d in held.items():
+                    sources.append(u)
+                    targets.append(v)
+                    keys.append(k)
+                    datas.append(d)
+            else:
+                sources.append(u)
+                targets.append(v)
+                datas.append(held)
+        if not directed:
+            seen.add(u)
+    return sources, targets, keys, datas
 
 
 def from_networkx(nx_graph, types=None):
@@ -176,36 +261,31 @@ def from_networkx(nx_graph, types=None):
     index = {n: i for i, n in enumerate(nodes)}
     multigraph = nx_graph.is_multigraph()
     directed = nx_graph.is_directed()
-    if multigraph:
-        edges = list(nx_graph.edges(keys=True, data=True))
-        ends = [(index[u], index[v]) for u, v, _, _ in edges]
-        edge_keys = [k for _, _, k, _ in edges]
-        edge_data = (d for _, _, _, d in edges)
+    sources, targets, edge_keys, datas = _edges(nx_graph)
+    if nodes == list(range(len(nodes))):
+        ends = np.column_stack((np.asarray(sources, dtype=np.int64), np.asarray(targets, dtype=np.int64)))
     else:
-        edges = list(nx_graph.edges(data=True))
-        ends = [(index[u], index[v]) for u, v, _ in edges]
-        edge_keys = None
-        edge_data = (d for _, _, d in edges)
+        ends = [(index[u], index[v]) for u, v in zip(sources, targets)]
     builder = b.GraphBuilder(nodes, ends, directed, multigraph, nx_graph.graph, types)
     builder.keep_node_keys()
     builder.keep_edge_keys(edge_keys)
     builder.set_attributes(nx_graph.graph)
 
-    if multigraph:
-        edge_ids = {(u, v, k): i for i, (u, v, k, _) in enumerate(edges)}
-        if not directed:
-            edge_ids.update(((v, u, k), i) for i, (u, v, k, _) in enumerate(edges))
-    else:
-        edge_ids = {(u, v): i for i, (u, v, _) in enumerate(edges)}
-        if not directed:
-            edge_ids.update(((v, u), i) for i, (u, v, _) in enumerate(edges))
+    edge_ids = {}
 
     def edge_id_of(ref):
+        # Made when a record names an edge: most graphs have no subgraphs.
+        if not edge_ids:
+            refs = zip(sources, targets, edge_keys) if multigraph else zip(sources, targets)
+            for i, ref_made in enumerate(refs):
+                edge_ids[ref_made] = i
+                if not directed:
+                    edge_ids[(ref_made[1], ref_made[0]) + ref_made[2:]] = i
         return edge_ids[tuple(ref)]
 
     builder.add_subgraphs(index.__getitem__, edge_id_of)
-    node_columns = _columns((index[n], d) for n, d in nx_graph.nodes(data=True))
-    edge_columns = _columns(enumerate(edge_data))
+    node_columns = _columns([d for _, d in nx_graph.nodes(data=True)])
+    edge_columns = _columns(datas)
     _keep_edge_ids(builder, edge_columns)
     builder.add_columns(node_columns, edge_columns)
     return builder.graph
