@@ -10,6 +10,8 @@ describes both.
 """
 
 import ast
+import contextlib
+import gc
 import math
 import warnings
 
@@ -59,6 +61,20 @@ RECORDS = (RECORD_PROPERTIES, RECORD_ATTRIBUTES, RECORD_SUBGRAPHS)
 # Types whose values are numpy columns of one number.
 _SCALAR_COLUMNS = {"double": np.float64, "integer": np.int32, "boolean": np.bool_}
 _INT32 = (-2**31, 2**31 - 1)
+
+
+@contextlib.contextmanager
+def collector_paused():
+    """Pauses Python's cycle collector while a bridge makes millions of
+    dicts and tuples, none of them in a cycle: the collector would scan the
+    growing heap again and again, which doubles the time of a large graph."""
+    was_enabled = gc.isenabled()
+    gc.disable()
+    try:
+        yield
+    finally:
+        if was_enabled:
+            gc.enable()
 
 
 # --- the class's own defaults -------------------------------------------------

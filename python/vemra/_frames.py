@@ -56,7 +56,7 @@ def nodes_frame(graph):
     double, integer and boolean properties, Python values for the others).
     Its attrs hold the records that from_frames needs to give the graph
     back. For a subgraph, its nodes and its own properties."""
-    with graph._reading():
+    with graph._reading(), b.collector_paused():
         root = graph.root
         keys, taken = b.node_keys(root)
         if graph.parent is not None:
@@ -77,7 +77,7 @@ def edges_frame(graph):
     keys, as in nodes_frame) and one column per property that holds
     something on edges. For a subgraph, its edges and its own
     properties."""
-    with graph._reading():
+    with graph._reading(), b.collector_paused():
         root = graph.root
         keys, taken = b.node_keys(root)
         if graph.parent is not None:
@@ -173,6 +173,7 @@ def _keys_of(frame, column):
     return [b._plain(v) for v in frame.index.tolist()]
 
 
+@b.collector_paused()
 def from_frames(nodes=None, edges=None, directed=None, types=None):
     """A new vemra Graph of a node table and an edge table (pandas
     DataFrames, as pd.read_csv gives them).

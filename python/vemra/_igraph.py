@@ -77,7 +77,7 @@ def to_igraph(graph):
     For a subgraph, its nodes are renumbered 0..n-1 in ascending id order
     and the vertex attribute "id" gives the original ids.
     """
-    with graph._reading():
+    with graph._reading(), b.collector_paused():
         if graph.parent is not None:
             return _subgraph_to_igraph(graph)
         return _root_to_igraph(graph)
@@ -96,6 +96,7 @@ def _columns(sequence, count, skip=()):
     return columns
 
 
+@b.collector_paused()
 def from_igraph(ig_graph, types=None):
     """A new vemra Graph of an igraph.Graph: vertices and edges keep their
     ids, directedness is kept (graphml::edgedefault), the vertex attribute

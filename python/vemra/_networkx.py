@@ -179,7 +179,7 @@ def to_networkx(graph, multigraph=None, directed=None):
     A subgraph gives its own nodes, edges, properties and attributes, with
     no records.
     """
-    with graph._reading():
+    with graph._reading(), b.collector_paused():
         if graph.parent is not None:
             return _subgraph_to_networkx(graph, multigraph, directed)
         return _root_to_networkx(graph, multigraph, directed)
@@ -196,8 +196,13 @@ def _columns(datas):
     columns = {}
     for name in dict.fromkeys(chain.from_iterable(datas)):
         values = [d.get(name, _LACKING) for d in datas]
-        # By identity: values may be numpy arrays, which == does not compare.
-        if any(v is _LACKING or v is None for v in values):
+        # numpy arrays among the values are told apart by identity, as ==
+        # does not compare them.
+        if np.ndarray in set(map(type, values)):
+            lacking = any(v is _LACKING or v is None for v in values)
+        else:
+            lacking = _LACKING in values or None in values
+        if lacking:
             ids = [i for i, v in enumerate(values) if v is not _LACKING and v is not None]
             values = [values[i] for i in ids]
         else:
@@ -220,24 +225,21 @@ def _edges(nx_graph):
                     [e[3] for e in edges])
         edges = list(nx_graph.edges(data=True))
         return [e[0] for e in edges], [e[1] for e in edges], None, [e[2] for e in edges]
-    sources, targets, keys, datas = [], [], [] if multigraph else None, []
-    seen = set()
-    for u, neighbours in adjacency.items():
-        for v, held in neighbours.items():
-            if not directed and v in seen:
-                continue
-            if multigraph:
-                for k, d in held.items():
-                    sources.append(u)
-                    targets.append(v)
-                    keys.append(k)
-                    datas.append(d)
-            else:
-                sources.append(u)
-                targets.append(v)
-                datas.append(held)
-        if not directed:
-            seen.add(u)
+    # An undirected edge is met from both ends: networkx gives it from the
+    # end it meets first, the node earlier in node order.
+    rank = None if directed else {n: i for i, n in enumerate(adjacency)}
+    if multigraph:
+        edges = [(u, v, k, d) for u, neighbours in adjacency.items() for v, keyed in neighbours.items()
+                 if rank is None or rank[v] >= rank[u] for k, d in keyed.items()]
+        keys = [e[2] for e in edges]
+        datas = [e[3] for e in edges]
+    else:
+        edges = [(u, v, d) for u, neighbours in adjacency.items() for v, d in neighbours.items()
+                 if rank is None or rank[v] >= rank[u]]
+        keys = None
+        datas = [e[2] for e in edges]
+    sources = [e[0] for e in edges]
+    targets = [e[1] for e in edges]
     return sources, targets, keys, datas
 
 
@@ -257,6 +259,11 @@ def from_networkx(nx_graph, types=None):
     other element has, and the property is named in networkx::absent. The
     records to_networkx leaves give back types, defaults and subgraphs.
     """
+    with b.collector_paused():
+        return _from_networkx(nx_graph, types)
+
+
+def _from_networkx(nx_graph, types):
     nodes = list(nx_graph.nodes)
     index = {n: i for i, n in enumerate(nodes)}
     multigraph = nx_graph.is_multigraph()
