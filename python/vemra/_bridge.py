@@ -503,10 +503,8 @@ def _free_default(kind, side, present):
         candidates += ["-", "(none)"] + ["(none %d)" % i for i in range(len(taken) + 1)]
     elif kind == "color":
         candidates += [(0, 0, 0, 0), (255, 255, 255, 0), (1, 2, 3, 0)]
-    elif kind in ("layout", "size") and side == "node" or kind == "size":
+    elif kind == "size" or (kind == "layout" and side == "node"):
         candidates += [(-1.0, -1.0, -1.0), (1.0, 1.0, 1.0), (0.5, 0.5, 0.5)]
-    elif kind.endswith("-list") or kind == "layout":
-        candidates.append([])
     for c in candidates:
         if _hashable(c) not in taken:
             return c
@@ -539,7 +537,7 @@ def _column_values(kind, side, values, what=""):
         if rows and all(_as_list(v) is not None and len(v) == 3 for v in rows):
             return _binary32(rows, what)
         return rows
-    if kind == "color" and values and all(type(v) is tuple for v in values):
+    if kind == "color" and values and set(map(type, values)) == {tuple}:
         # Tuples of integers are one integer array at once, exactly.
         rows = np.asarray(values)
         if rows.ndim == 2 and rows.dtype.kind in "iu":
