@@ -217,3 +217,12 @@ def test_to_igraph_of_a_subgraph_renumbers_its_nodes():
     ids = np.array(g.vs["id"])
     assert ids.tolist() == sub.node_ids.tolist()
     assert sorted(map(list, (ids[list(e)] for e in g.get_edgelist()))) == sorted(sub.edges.tolist())
+
+
+def test_an_attribute_named_as_a_reserved_property_comes_back(tmp_path):
+    source = nx.Graph()
+    source.add_node("a", **{"graphml::id": "mine"})
+    source.add_node("b", **{"graphml::id": "theirs"})
+    source.add_edge("a", "b")
+    vemra.write(vemra.from_networkx(source), tmp_path / "reserved.vmrb")
+    assert_same_networkx(source, vemra.read(tmp_path / "reserved.vmrb").to_networkx())

@@ -691,11 +691,14 @@ class GraphBuilder:
                     kinds.add(infer_type(values) or "string")
         if len(kinds) == 1:
             return kinds.pop()
-        if kinds == {"integer", "double"}:
-            return None
         return None if kinds else "string"
 
     def _add_property(self, name, shown, kind, node_column, edge_column, record):
+        if name in self.graph.properties:
+            # An attribute named as a reserved property (graphml::id) the
+            # keys already made.
+            name = self._free_name(name + " (attribute)")
+            self.renamed[name] = shown
         prop = self.graph.add_property(name, kind)
         for side, column in (("node", node_column), ("edge", edge_column)):
             recorded_default = None if record is None else record.get(side + "_default")
