@@ -128,9 +128,12 @@ void warnAll(const std::vector<std::string> &lines) {
   if (lines.empty())
     return;
   py::object category = py::module_::import("vemra").attr("PluginWarning");
-  for (const std::string &line : lines)
-    if (PyErr_WarnEx(category.ptr(), line.c_str(), 1) != 0)
+  for (const std::string &line : lines) {
+    // A line may quote bytes of a file that are not UTF-8.
+    const std::string text = toPython(line).cast<std::string>();
+    if (PyErr_WarnEx(category.ptr(), text.c_str(), 1) != 0)
       throw py::error_already_set();
+  }
 }
 
 std::vector<std::string> linesOf(const std::string &text) {
