@@ -73,6 +73,7 @@ class Mutators:
 @pytest.mark.parametrize("fmt", ["vmrb", "graphml"])
 def test_changes_of_other_threads_wait_for_a_write(fmt, tmp_path):
     graph = busy_graph()
+    written = []
     with Mutators(graph) as mutators:
         for run in range(3):
             seen = []
@@ -85,11 +86,15 @@ def test_changes_of_other_threads_wait_for_a_write(fmt, tmp_path):
             path = tmp_path / ("run%d.%s" % (run, fmt))
             vemra.write(graph, path, progress=watch)
             assert seen and len(set(seen)) == 1, "the graph changed during its write"
-            again = vemra.read(path)
-            assert (again.num_nodes, again.num_edges, len(again.properties)) == seen[0]
+            written.append((path, seen[0]))
             while sum(mutators.changes) == before:
                 threading.Event().wait(0.001)
     assert all(mutators.changes)
+    # Read back once the graph is still: a read does not hold the graph, so
+    # the mutators would grow it (and the next file) all through the reads.
+    for path, state in written:
+        again = vemra.read(path)
+        assert (again.num_nodes, again.num_edges, len(again.properties)) == state
 
 
 def test_a_progress_callback_cannot_change_the_graph_it_writes(tmp_path):
