@@ -569,60 +569,27 @@ std::vector<unsigned int> idsFrom(py::handle values, int width, unsigned int lim
 
 namespace {
 
-/// The value of one attribute, by the kind the data set names.
+/// An attribute's value as Python holds it; the kinds Python has no type of
+/// its own for become int or float.
 template <typename T>
-py::object attributeValue(const vmr::DataSet &set, const std::string &key) {
-  T value{};
-  set.get(key, value);
+py::object attributeValue(const T &value) {
   return toPython(value);
 }
-
-template <>
-py::object attributeValue<unsigned int>(const vmr::DataSet &set, const std::string &key) {
-  unsigned int value = 0;
-  set.get(key, value);
-  return py::int_(value);
-}
-
-template <>
-py::object attributeValue<std::int64_t>(const vmr::DataSet &set, const std::string &key) {
-  std::int64_t value = 0;
-  set.get(key, value);
-  return py::int_(value);
-}
-
-template <>
-py::object attributeValue<float>(const vmr::DataSet &set, const std::string &key) {
-  float value = 0;
-  set.get(key, value);
-  return py::float_(value);
-}
-
-template <>
-py::object attributeValue<vmr::DataSet::Size>(const vmr::DataSet &set, const std::string &key) {
-  vmr::DataSet::Size value;
-  set.get(key, value);
-  return toPython(value.value);
-}
-
-template <>
-py::object attributeValue<vmr::DataSet>(const vmr::DataSet &set, const std::string &key) {
-  vmr::DataSet value;
-  set.get(key, value);
-  return attributesToPython(value);
-}
+py::object attributeValue(unsigned int value) { return py::int_(value); }
+py::object attributeValue(std::int64_t value) { return py::int_(value); }
+py::object attributeValue(float value) { return py::float_(value); }
+py::object attributeValue(const vmr::DataSet::Size &value) { return toPython(value.value); }
+py::object attributeValue(const vmr::DataSet &value) { return attributesToPython(value); }
 
 /// How deep a value stands: the attribute's own value at 1.
 typedef unsigned int Depth;
 
-typedef py::object (*Reader)(const vmr::DataSet &, const std::string &);
-/// Converts a Python value into a change of a data set; the reason says why
-/// not. A nested data set's kinds may be given (a dict of key to kind).
-typedef Fit (*Stager)(py::handle, py::handle kinds, Depth, const std::string &key, StagedAttribute &,
-                      std::string &reason);
-
+/// Converts a Python value into a change of a data set, as a value of the
+/// kind T; the reason says why not. A nested data set's kinds may be given
+/// (a dict of key to kind).
 template <typename T>
-Fit stageValue(py::handle h, py::handle, Depth, const std::string &key, StagedAttribute &out, std::string &) {
+Fit stageValue(const T *, py::handle h, py::handle, Depth, const std::string &key, StagedAttribute &out,
+               std::string &) {
   T value{};
   const Fit fit = fromPython(h, value);
   if (fit == Fit::EXACT)
@@ -639,16 +606,18 @@ Fit stageIntegral(py::handle h, const std::string &key, long long low, long long
   return fit;
 }
 
-Fit stageUnsigned(py::handle h, py::handle, Depth, const std::string &key, StagedAttribute &out,
-                  std::string &) {
+Fit stageValue(const unsigned int *, py::handle h, py::handle, Depth, const std::string &key,
+               StagedAttribute &out, std::string &) {
   return stageIntegral<unsigned int>(h, key, 0, UINT_MAX, out);
 }
 
-Fit stageLong(py::handle h, py::handle, Depth, const std::string &key, StagedAttribute &out, std::string &) {
+Fit stageValue(const std::int64_t *, py::handle h, py::handle, Depth, const std::string &key,
+               StagedAttribute &out, std::string &) {
   return stageIntegral<std::int64_t>(h, key, LLONG_MIN, LLONG_MAX, out);
 }
 
-Fit stageSize(py::handle h, py::handle, Depth, const std::string &key, StagedAttribute &out, std::string &) {
+Fit stageValue(const vmr::DataSet::Size *, py::handle h, py::handle, Depth, const std::string &key,
+               StagedAttribute &out, std::string &) {
   vmr::DataSet::Size value;
   const Fit fit = fromPython(h, value.value);
   if (fit == Fit::EXACT)
@@ -662,8 +631,8 @@ Fit stageAttribute(const std::string &key, py::handle value, py::handle type, De
 /// A dict as a nested data set, built apart and stored whole; its depth is
 /// bounded here so that no nesting drives the conversion deeper than the
 /// readers of files accept.
-Fit stageDataSet(py::handle h, py::handle kinds, Depth depth, const std::string &key, StagedAttribute &out,
-                 std::string &reason) {
+Fit stageValue(const vmr::DataSet *, py::handle h, py::handle kinds, Depth depth, const std::string &key,
+               StagedAttribute &out, std::string &reason) {
   if (!py::isinstance<py::dict>(h))
     return Fit::WRONG_KIND;
   if (depth > vmr::DataSet::MAX_NESTING) {
@@ -692,32 +661,6 @@ Fit stageDataSet(py::handle h, py::handle kinds, Depth depth, const std::string 
   }
   out = [key, nested](vmr::DataSet &set) { set.set(key, nested); };
   return Fit::EXACT;
-}
-
-struct AttributeKind {
-  Reader read;
-  Stager stage;
-};
-
-/// The kinds by the names the data set's text form gives them.
-const std::map<std::string, AttributeKind> &attributeKinds() {
-  static const std::map<std::string, AttributeKind> kinds = {
-      {"string", {attributeValue<std::string>, stageValue<std::string>}},
-      {"boolean", {attributeValue<bool>, stageValue<bool>}},
-      {"integer", {attributeValue<int>, stageValue<int>}},
-      {"unsigned", {attributeValue<unsigned int>, stageUnsigned}},
-      {"long", {attributeValue<std::int64_t>, stageLong}},
-      {"double", {attributeValue<double>, stageValue<double>}},
-      {"float", {attributeValue<float>, stageValue<float>}},
-      {"color", {attributeValue<vmr::Color>, stageValue<vmr::Color>}},
-      {"coord", {attributeValue<vmr::Coord>, stageValue<vmr::Coord>}},
-      {"size", {attributeValue<vmr::DataSet::Size>, stageSize}},
-      {"string-list", {attributeValue<std::vector<std::string>>, stageValue<std::vector<std::string>>}},
-      {"integer-list", {attributeValue<std::vector<int>>, stageValue<std::vector<int>>}},
-      {"double-list", {attributeValue<std::vector<double>>, stageValue<std::vector<double>>}},
-      {"dataset", {attributeValue<vmr::DataSet>, stageDataSet}},
-  };
-  return kinds;
 }
 
 bool isInteger(py::handle h) {
@@ -789,14 +732,16 @@ Fit stageAttribute(const std::string &key, py::handle value, py::handle typeGive
   if (py::isinstance<py::array>(given) && py::array(given).ndim() == 1)
     given = given.attr("tolist")();
   const std::string kindName = type.empty() ? suggestedKind(given) : type;
-  auto kind = attributeKinds().find(kindName);
-  if (kind == attributeKinds().end()) {
+  Fit fit = Fit::EXACT;
+  const bool named = vmr::DataSet::withKindNamed(kindName, [&](const auto *kind) {
+    fit = stageValue(kind, given, typeGiven, depth, key, out, reason);
+  });
+  if (!named) {
     reason = type.empty() ? "the attribute \"" + key + "\" has a value of no attribute type: " +
                                 py::repr(given).cast<std::string>()
                           : "no attribute type is named \"" + type + "\"";
     return type.empty() ? Fit::WRONG_KIND : Fit::OUT_OF_RANGE;
   }
-  const Fit fit = kind->second.stage(given, typeGiven, depth, key, out, reason);
   if (fit != Fit::EXACT && reason.empty())
     reason = "the attribute \"" + key + "\" cannot hold " + py::repr(given).cast<std::string>() +
              " as " + kindName + (fit == Fit::OUT_OF_RANGE ? " without change" : "");
@@ -823,9 +768,7 @@ py::dict attributeTypesToPython(const vmr::DataSet &set) {
 py::dict attributesToPython(const vmr::DataSet &set) {
   py::dict out;
   for (const std::string &key : set.keys()) {
-    auto kind = attributeKinds().find(set.typeName(key));
-    if (kind != attributeKinds().end())
-      out[toPython(key)] = kind->second.read(set, key);
+    set.visitValue(key, [&](const auto &value) { out[toPython(key)] = attributeValue(value); });
   }
   return out;
 }
