@@ -1,15 +1,18 @@
-// Pictures of graphs, drawn by the same code as `vmrb render`: this file is
-// the module's one use of the library render/ (drawPicture below).
+// Pictures and layouts of graphs, by the same code as `vmrb render` and
+// `vmrb layout`: this file is the module's one use of the library render/.
 
 #include <pybind11/pybind11.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 
 #include <vemra/DescriptorStream.h>
 #include <vemra/OutputFile.h>
 
+#include "CallbackProgress.h"
+#include "GraphLayout.h"
 #include "Objects.h"
 #include "Renderer.h"
 #include "Transfer.h"
@@ -117,9 +120,61 @@ py::tuple drawToFile(const GraphHandle &h, py::handle pathGiven, py::handle form
   return py::make_tuple("", 0);
 }
 
+/// A seed: an integer of 0 to 2**64-1 (a bool is no seed).
+std::uint64_t seedFrom(py::handle value) {
+  const std::string shown = py::repr(value).cast<std::string>();
+  if (PyBool_Check(value.ptr()) || !PyLong_Check(value.ptr()))
+    throw py::type_error("the seed is an integer, not " + shown);
+  const unsigned long long seed = PyLong_AsUnsignedLongLong(value.ptr());
+  if (seed == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    PyErr_Clear();
+    throw py::value_error("the seed is an integer of 0 to 2**64-1, not " + shown);
+  }
+  return seed;
+}
+
+/// Steps of a layout's progress as the callable sees them: (done, total).
+constexpr unsigned long long LAYOUT_STEPS = 1000;
+
+/// Lays the graph out into its viewLayout as `vmrb layout` does. The layout
+/// is computed while the graph is held against changes, without the
+/// interpreter lock, and stored as one change; a graph whose nodes or edges
+/// another thread changed in between is refused rather than given a layout
+/// of another graph. True once stored; False when the graph had a layout
+/// (and not force) or progress said stop.
+bool layoutGraph(const GraphHandle &h, py::handle seedGiven, py::handle forceGiven, py::object progress) {
+  vmr::LayoutOptions options;
+  options.seed = seedFrom(seedGiven);
+  bool force = false;
+  raiseUnless(fromPython(forceGiven, force), "force is True or False");
+  CallbackProgress reporter(progress, true);
+  options.progress = [&reporter](double done) {
+    return reporter.progress(static_cast<unsigned long long>(done * LAYOUT_STEPS), LAYOUT_STEPS);
+  };
+  vmr::PlannedLayout planned;
+  std::string failure;
+  vmr::LayoutStored outcome;
+  {
+    const ReadHold hold(*h.owner);
+    py::gil_scoped_release released;
+    outcome = vmr::planLayout(*h.graph, options, force, planned, failure);
+  }
+  raisePending(reporter);
+  if (outcome == vmr::LayoutStored::Failed)
+    throw py::type_error(failure);
+  if (outcome != vmr::LayoutStored::Computed)
+    return false;
+  beforeChange(*h.owner);
+  if (!vmr::stillPlanned(*h.graph, planned))
+    throw std::runtime_error("the graph's nodes or edges changed while it was laid out; nothing was stored");
+  vmr::applyLayout(*h.graph, planned);
+  return true;
+}
+
 } // namespace
 
 void bindRender(py::module_ &m) {
+  m.def("_layout", layoutGraph, py::arg("graph"), py::arg("seed"), py::arg("force"), py::arg("progress"));
   m.def("_picture", picture, py::arg("graph"), py::arg("format"), py::arg("width"), py::arg("height"),
         py::arg("labels"));
   m.def("_draw", drawToFile, py::arg("graph"), py::arg("path"), py::arg("format"), py::arg("width"),

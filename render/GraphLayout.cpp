@@ -109,39 +109,77 @@ bool computeGraphLayout(const Graph &graph, const GraphSkeleton &skeleton, const
   return true;
 }
 
-LayoutStored storeLayout(Graph &graph, const LayoutOptions &options, bool force, std::string &failure) {
-  PropertyInterface *found = graph.findProperty(LAYOUT_PROPERTY);
-  LayoutProperty *layout = dynamic_cast<LayoutProperty *>(found);
-  if (found != nullptr && layout == nullptr) {
+LayoutStored planLayout(const Graph &graph, const LayoutOptions &options, bool force, PlannedLayout &planned,
+                        std::string &failure) {
+  const PropertyInterface *found = graph.findProperty(LAYOUT_PROPERTY);
+  if (found != nullptr && dynamic_cast<const LayoutProperty *>(found) == nullptr) {
     failure = std::string("the property viewLayout is of type ") + found->getTypename() + ", not layout";
     return LayoutStored::Failed;
   }
-  PropertyInterface *foundSizes = graph.findProperty(SIZE_PROPERTY);
-  if (foundSizes != nullptr && dynamic_cast<SizeProperty *>(foundSizes) == nullptr) {
+  const PropertyInterface *foundSizes = graph.findProperty(SIZE_PROPERTY);
+  if (foundSizes != nullptr && dynamic_cast<const SizeProperty *>(foundSizes) == nullptr) {
     failure = std::string("the property viewSize is of type ") + foundSizes->getTypename() + ", not size";
     return LayoutStored::Failed;
   }
   if (!force && hasLayout(graph))
     return LayoutStored::Kept;
-  const GraphSkeleton skeleton = skeletonOf(graph);
-  std::vector<Point2> positions;
-  if (!computeLayout(static_cast<unsigned int>(skeleton.nodes.size()), skeleton.ends, options, positions))
+  planned.skeleton = skeletonOf(graph);
+  planned.newSizes = foundSizes == nullptr;
+  if (!computeLayout(static_cast<unsigned int>(planned.skeleton.nodes.size()), planned.skeleton.ends, options,
+                     planned.positions))
     return LayoutStored::Stopped;
   // Nodes without sizes get the new viewSize's, and are spaced for them.
-  const double spacing =
-      foundSizes != nullptr ? layoutSpacing(graph, skeleton.nodes) : EDGE_PER_NODE_WIDTH * NEW_NODE_SIDE;
-  if (foundSizes == nullptr) {
-    SizeProperty *sizes = graph.getRoot()->getLocalProperty<SizeProperty>(SIZE_PROPERTY);
-    sizes->setAllNodeValue(Size(NEW_NODE_SIDE, NEW_NODE_SIDE, NEW_NODE_SIDE));
-    sizes->setAllEdgeValue(Size(NEW_EDGE_WIDTH, NEW_EDGE_WIDTH, NEW_EDGE_DEPTH));
+  const double spacing = planned.newSizes ? EDGE_PER_NODE_WIDTH * NEW_NODE_SIDE
+                                          : layoutSpacing(graph, planned.skeleton.nodes);
+  for (Point2 &p : planned.positions) {
+    p.x *= spacing;
+    p.y *= spacing;
   }
+  return LayoutStored::Computed;
+}
+
+bool stillPlanned(const Graph &graph, const PlannedLayout &planned) {
+  if (graph.numberOfNodes() != planned.skeleton.nodes.size() ||
+      graph.numberOfEdges() != planned.skeleton.edges.size())
+    return false;
+  for (const node n : planned.skeleton.nodes)
+    if (!graph.containsNode(n))
+      return false;
+  for (const edge e : planned.skeleton.edges)
+    if (!graph.containsEdge(e))
+      return false;
+  const PropertyInterface *layout = graph.findProperty(LAYOUT_PROPERTY);
+  const PropertyInterface *sizes = graph.findProperty(SIZE_PROPERTY);
+  return (layout == nullptr || dynamic_cast<const LayoutProperty *>(layout) != nullptr) &&
+         (sizes == nullptr ? planned.newSizes : !planned.newSizes && dynamic_cast<const SizeProperty *>(sizes) != nullptr);
+}
+
+void applyLayout(Graph &graph, const PlannedLayout &planned) {
+  if (planned.newSizes) {
+    SizeProperty *sizes = graph.getRoot()->getLocalProperty<SizeProperty>(SIZE_PROPERTY);
+    if (sizes != nullptr) {
+      sizes->setAllNodeValue(Size(NEW_NODE_SIDE, NEW_NODE_SIDE, NEW_NODE_SIDE));
+      sizes->setAllEdgeValue(Size(NEW_EDGE_WIDTH, NEW_EDGE_WIDTH, NEW_EDGE_DEPTH));
+    }
+  }
+  auto *layout = dynamic_cast<LayoutProperty *>(graph.findProperty(LAYOUT_PROPERTY));
   if (layout == nullptr)
     layout = graph.getRoot()->getLocalProperty<LayoutProperty>(LAYOUT_PROPERTY);
-  for (std::size_t i = 0; i < skeleton.nodes.size(); ++i)
-    layout->setNodeValue(skeleton.nodes[i], Coord(static_cast<float>(positions[i].x * spacing),
-                                                  static_cast<float>(positions[i].y * spacing), 0));
-  clearBends(*layout, skeleton.edges);
-  return LayoutStored::Computed;
+  if (layout == nullptr)
+    return; // the root's viewLayout is of another type, which planLayout refused
+  const std::vector<node> &nodes = planned.skeleton.nodes;
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    layout->setNodeValue(nodes[i], Coord(static_cast<float>(planned.positions[i].x),
+                                         static_cast<float>(planned.positions[i].y), 0));
+  clearBends(*layout, planned.skeleton.edges);
+}
+
+LayoutStored storeLayout(Graph &graph, const LayoutOptions &options, bool force, std::string &failure) {
+  PlannedLayout planned;
+  const LayoutStored outcome = planLayout(graph, options, force, planned, failure);
+  if (outcome == LayoutStored::Computed)
+    applyLayout(graph, planned);
+  return outcome;
 }
 
 double bytesToDraw(double nodes, double edges, bool layoutComputed) {

@@ -42,6 +42,29 @@ enum class LayoutStored {
   Failed     // the graph has a viewLayout or viewSize of another type
 };
 
+/// A layout computed from a graph by planLayout, not yet stored.
+struct PlannedLayout {
+  GraphSkeleton skeleton;
+  /// Spaced for the graph's sizes, or for the new viewSize's.
+  std::vector<Point2> positions;
+  /// Whether the graph has no viewSize, which applyLayout then makes.
+  bool newSizes = false;
+};
+
+/// The reading half of storeLayout: checks the graph's view properties and
+/// computes its layout into planned, changing nothing. Computed, Kept,
+/// Stopped or Failed as storeLayout says.
+LayoutStored planLayout(const Graph &graph, const LayoutOptions &options, bool force, PlannedLayout &planned,
+                        std::string &failure);
+
+/// Whether graph still has exactly the nodes and edges planned was computed
+/// for (a caller that let others change the graph in between asks).
+bool stillPlanned(const Graph &graph, const PlannedLayout &planned);
+
+/// The writing half of storeLayout: stores planned into the graph it was
+/// planned from, which must still be as it was (see stillPlanned).
+void applyLayout(Graph &graph, const PlannedLayout &planned);
+
 /// Lays the graph out and writes the positions into its viewLayout (found
 /// in the graph or its ancestors, else made at the root), the edges' bends
 /// cleared, z 0; a graph without viewSize gets one at the root whose nodes

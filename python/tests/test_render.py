@@ -56,3 +56,84 @@ def test_pictures_that_cannot_be_made_are_refused(call, error, tmp_path):
     with pytest.raises(error):
         call(vemra.Graph(2), tmp_path)
     assert os.listdir(tmp_path) == []
+
+
+def ring(n=12):
+    return vemra.Graph(n, [[i, (i + 1) % n] for i in range(n)])
+
+
+def test_a_layout_is_stored_kept_and_repeated_by_its_seed():
+    graph = ring()
+    assert graph.layout(seed=3) is True
+    first = graph.properties["viewLayout"].node_values()
+    assert len({tuple(p) for p in first.tolist()}) == 12 and not first[:, 2].any()
+    assert graph.properties["viewSize"].type == "size"
+    assert graph.layout() is False, "a graph with a layout keeps it"
+    again = ring()
+    again.layout(seed=3)
+    assert (again.properties["viewLayout"].node_values() == first).all()
+    assert graph.layout(seed=4, force=True) is True
+    assert (graph.properties["viewLayout"].node_values() != first).any()
+
+
+def test_a_subgraph_is_laid_out_in_the_roots_layout():
+    graph = ring()
+    inner = graph.add_subgraph(nodes=[0, 1, 2], name="three")
+    assert inner.layout() is True
+    assert "viewLayout" in graph.properties
+    positions = graph.properties["viewLayout"].node_values()
+    assert len({tuple(p) for p in positions[:3].tolist()}) == 3
+    assert not positions[3:].any(), "nodes outside the subgraph keep their places"
+
+
+def stop(done, total):
+    return False
+
+
+def meddle(graph):
+    def progress(done, total):
+        graph.add_nodes(1)
+        return True
+    return progress
+
+
+def fail(done, total):
+    raise ZeroDivisionError("from the callback")
+
+
+@pytest.mark.parametrize("progress, outcome", [
+    (stop, False),
+    ("meddle", RuntimeError),
+    (fail, ZeroDivisionError),
+])
+def test_a_stopped_layout_leaves_the_graph_as_it_was(progress, outcome):
+    graph = ring(3000)
+    if progress == "meddle":
+        progress = meddle(graph)
+    if outcome is False:
+        assert graph.layout(progress=progress) is False
+    else:
+        with pytest.raises(outcome):
+            graph.layout(progress=progress)
+    assert graph.num_nodes == 3000
+    assert "viewLayout" not in graph.properties and "viewSize" not in graph.properties
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda g: g.layout(seed=-1), ValueError),
+    (lambda g: g.layout(seed=2 ** 64), ValueError),
+    (lambda g: g.layout(seed=1.5), TypeError),
+    (lambda g: g.layout(force="yes"), TypeError),
+])
+def test_layout_arguments_that_mean_nothing_are_refused(call, error):
+    graph = ring()
+    with pytest.raises(error):
+        call(graph)
+    assert "viewLayout" not in graph.properties
+
+
+def test_a_view_property_of_another_type_is_refused():
+    graph = ring()
+    graph.add_property("viewLayout", "double")
+    with pytest.raises(TypeError, match="viewLayout is of type double"):
+        graph.layout()

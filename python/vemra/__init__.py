@@ -20,7 +20,7 @@ import errno as _errno
 import os
 
 from ._vemra import Graph, Property, default_plugin_dir, plugins
-from ._vemra import _draw, _picture, _read, _write
+from ._vemra import _draw, _layout, _picture, _read, _write
 
 __all__ = ["Graph", "Property", "ReadError", "WriteError", "PluginWarning", "read", "write",
            "render", "from_networkx", "from_igraph", "from_frames", "default_plugin_dir",
@@ -199,6 +199,22 @@ def _repr_svg_(self):
     return render(self, format="svg", width=600, height=600).decode("utf-8")
 
 
+def _layout_method(self, seed=0, force=False, progress=None):
+    """Lays the graph (a root or a subgraph) out as ``vmrb layout`` does,
+    with the same code, and stores the positions in its viewLayout (found in
+    the graph or an ancestor, else made at the root), z 0, the edges' bends
+    cleared; a graph without viewSize gets one at the root. The same graph
+    and seed give the same layout. A graph that already has a layout keeps
+    it unless ``force``. ``progress(done, total)`` is called now and then and
+    may stop the layout by returning False. Returns True once a layout is
+    stored, False when the graph kept its own or progress stopped it (the
+    graph then is as it was). Other threads run meanwhile; one that changes
+    the graph's nodes or edges before the layout is stored makes it fail
+    with RuntimeError, nothing stored."""
+    return _layout(self, seed, force, progress)
+
+
+Graph.layout = _layout_method
 Graph.draw = _draw_method
 Graph._repr_png_ = _repr_png_
 Graph._repr_svg_ = _repr_svg_
