@@ -76,12 +76,6 @@ inline bool equalInMemory(const std::vector<bool> &a, const std::vector<bool> &b
 
 // --- data sets ---
 
-template <typename T>
-bool equalEntries(const vmr::DataSet &a, const vmr::DataSet &b, const std::string &key) {
-  T x{}, y{};
-  return a.get(key, x) && b.get(key, y) && equalInMemory(x, y);
-}
-
 /// Nesting is bounded by what DataSet::read accepts, so the recursion is too.
 inline bool equalInMemory(const vmr::DataSet &a, const vmr::DataSet &b) {
   if (a.keys() != b.keys())
@@ -90,35 +84,12 @@ inline bool equalInMemory(const vmr::DataSet &a, const vmr::DataSet &b) {
     const std::string type = a.typeName(key);
     if (type != b.typeName(key))
       return false;
+    // Read by the type of a's entry, which b's must share (checked above).
     bool same = false;
-    if (type == "string")
-      same = equalEntries<std::string>(a, b, key);
-    else if (type == "boolean")
-      same = equalEntries<bool>(a, b, key);
-    else if (type == "integer")
-      same = equalEntries<int>(a, b, key);
-    else if (type == "unsigned")
-      same = equalEntries<unsigned int>(a, b, key);
-    else if (type == "long")
-      same = equalEntries<std::int64_t>(a, b, key);
-    else if (type == "double")
-      same = equalEntries<double>(a, b, key);
-    else if (type == "float")
-      same = equalEntries<float>(a, b, key);
-    else if (type == "color")
-      same = equalEntries<vmr::Color>(a, b, key);
-    else if (type == "coord")
-      same = equalEntries<vmr::Coord>(a, b, key);
-    else if (type == "size")
-      same = equalEntries<vmr::DataSet::Size>(a, b, key);
-    else if (type == "string-list")
-      same = equalEntries<std::vector<std::string>>(a, b, key);
-    else if (type == "integer-list")
-      same = equalEntries<std::vector<int>>(a, b, key);
-    else if (type == "double-list")
-      same = equalEntries<std::vector<double>>(a, b, key);
-    else if (type == "dataset")
-      same = equalEntries<vmr::DataSet>(a, b, key);
+    a.visitValue(key, [&](const auto &x) {
+      std::decay_t<decltype(x)> y{};
+      same = b.get(key, y) && equalInMemory(x, y);
+    });
     if (!same)
       return false;
   }

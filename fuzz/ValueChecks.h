@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <vemra/PropertyClasses.h>
@@ -63,14 +64,6 @@ bool identical(const std::vector<T> &a, const std::vector<T> &b) {
 
 inline bool identical(const vmr::DataSet &a, const vmr::DataSet &b);
 
-/// Whether both sets hold key under the same type with the same value, read
-/// as T.
-template <typename T>
-bool sameEntry(const vmr::DataSet &a, const vmr::DataSet &b, const std::string &key) {
-  T x{}, y{};
-  return a.get(key, x) && b.get(key, y) && identical(x, y);
-}
-
 /// Nested sets are compared level by level; the readers stop at
 /// DataSet::MAX_NESTING levels, which bounds the recursion.
 inline bool identical(const vmr::DataSet &a, const vmr::DataSet &b) {
@@ -81,35 +74,12 @@ inline bool identical(const vmr::DataSet &a, const vmr::DataSet &b) {
     const std::string type = a.typeName(key);
     if (type != b.typeName(key))
       return false;
+    // Read by the type of a's entry, which b's must share (checked above).
     bool same = false;
-    if (type == "string")
-      same = sameEntry<std::string>(a, b, key);
-    else if (type == "boolean")
-      same = sameEntry<bool>(a, b, key);
-    else if (type == "integer")
-      same = sameEntry<int>(a, b, key);
-    else if (type == "unsigned")
-      same = sameEntry<unsigned int>(a, b, key);
-    else if (type == "long")
-      same = sameEntry<std::int64_t>(a, b, key);
-    else if (type == "double")
-      same = sameEntry<double>(a, b, key);
-    else if (type == "float")
-      same = sameEntry<float>(a, b, key);
-    else if (type == "color")
-      same = sameEntry<vmr::Color>(a, b, key);
-    else if (type == "coord")
-      same = sameEntry<vmr::Coord>(a, b, key);
-    else if (type == "size")
-      same = sameEntry<vmr::DataSet::Size>(a, b, key);
-    else if (type == "string-list")
-      same = sameEntry<std::vector<std::string>>(a, b, key);
-    else if (type == "integer-list")
-      same = sameEntry<std::vector<int>>(a, b, key);
-    else if (type == "double-list")
-      same = sameEntry<std::vector<double>>(a, b, key);
-    else if (type == "dataset")
-      same = sameEntry<vmr::DataSet>(a, b, key);
+    a.visitValue(key, [&](const auto &x) {
+      std::decay_t<decltype(x)> y{};
+      same = b.get(key, y) && identical(x, y);
+    });
     if (!same)
       return false;
   }
