@@ -28,6 +28,7 @@
 #include <vemra/Vector.h>
 
 #include <vemra/PropertyClasses.h>
+#include "DataSetComparison.h"
 
 namespace vmrbcompare {
 
@@ -76,24 +77,8 @@ inline bool equalInMemory(const std::vector<bool> &a, const std::vector<bool> &b
 
 // --- data sets ---
 
-/// Nesting is bounded by what DataSet::read accepts, so the recursion is too.
 inline bool equalInMemory(const vmr::DataSet &a, const vmr::DataSet &b) {
-  if (a.keys() != b.keys())
-    return false;
-  for (const std::string &key : a.keys()) {
-    const std::string type = a.typeName(key);
-    if (type != b.typeName(key))
-      return false;
-    // Read by the type of a's entry, which b's must share (checked above).
-    bool same = false;
-    a.visitValue(key, [&](const auto &x) {
-      std::decay_t<decltype(x)> y{};
-      same = b.get(key, y) && equalInMemory(x, y);
-    });
-    if (!same)
-      return false;
-  }
-  return true;
+  return vmrbfuzz::sameEntries(a, b, [](const auto &x, const auto &y) { return equalInMemory(x, y); });
 }
 
 // --- properties ---

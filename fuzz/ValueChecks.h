@@ -26,6 +26,7 @@
 #include <vemra/PropertyInterface.h>
 #include <vemra/PropertyTypes.h>
 #include <vemra/Vector.h>
+#include "DataSetComparison.h"
 
 namespace vmrbfuzz {
 
@@ -64,26 +65,9 @@ bool identical(const std::vector<T> &a, const std::vector<T> &b) {
 
 inline bool identical(const vmr::DataSet &a, const vmr::DataSet &b);
 
-/// Nested sets are compared level by level; the readers stop at
-/// DataSet::MAX_NESTING levels, which bounds the recursion.
+/// Nested sets are compared level by level.
 inline bool identical(const vmr::DataSet &a, const vmr::DataSet &b) {
-  const std::vector<std::string> keys = a.keys();
-  if (keys != b.keys())
-    return false;
-  for (const std::string &key : keys) {
-    const std::string type = a.typeName(key);
-    if (type != b.typeName(key))
-      return false;
-    // Read by the type of a's entry, which b's must share (checked above).
-    bool same = false;
-    a.visitValue(key, [&](const auto &x) {
-      std::decay_t<decltype(x)> y{};
-      same = b.get(key, y) && identical(x, y);
-    });
-    if (!same)
-      return false;
-  }
-  return true;
+  return vmrbfuzz::sameEntries(a, b, [](const auto &x, const auto &y) { return identical(x, y); });
 }
 
 // --- what an import built ---

@@ -24,14 +24,6 @@ const float NEW_EDGE_DEPTH = 0.5f;
 /// An edge is this many median node widths long.
 const double EDGE_PER_NODE_WIDTH = 2.5;
 
-template <typename T>
-std::vector<T> collect(Iterator<T> *it) {
-  std::unique_ptr<Iterator<T>> owned(it);
-  std::vector<T> all;
-  while (owned->hasNext())
-    all.push_back(owned->next());
-  return all;
-}
 
 /// The median of the nodes' widths (the larger of x and y), 0 when no node
 /// has a size.
@@ -61,8 +53,8 @@ void clearBends(LayoutProperty &layout, const std::vector<edge> &edges) {
 
 GraphSkeleton skeletonOf(const Graph &graph) {
   GraphSkeleton skeleton;
-  skeleton.nodes = collect(graph.nodeIterator());
-  skeleton.edges = collect(graph.edgeIterator());
+  skeleton.nodes = collectAll(graph.nodeIterator());
+  skeleton.edges = collectAll(graph.edgeIterator());
   unsigned int highest = 0;
   for (const node n : skeleton.nodes)
     highest = std::max(highest, n.id);

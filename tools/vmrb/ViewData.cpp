@@ -60,14 +60,6 @@ std::string jsonText(const nlohmann::json &value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-template <typename T>
-std::vector<T> collect(Iterator<T> *it) {
-  std::unique_ptr<Iterator<T>> owned(it);
-  std::vector<T> all;
-  while (owned->hasNext())
-    all.push_back(owned->next());
-  return all;
-}
 
 template <typename P>
 const P *viewProperty(const Graph &graph, const std::string &name) {
@@ -275,8 +267,8 @@ std::string shownValue(std::string text) {
 ViewData makeViewData(const Graph &graph, const std::string &title, const LayoutProgress &progress) {
   ViewData data;
   data.graph = &graph;
-  const std::vector<node> nodes = collect(graph.nodeIterator());
-  const std::vector<edge> edges = collect(graph.edgeIterator());
+  const std::vector<node> nodes = collectAll(graph.nodeIterator());
+  const std::vector<edge> edges = collectAll(graph.edgeIterator());
   data.nodeCount = static_cast<unsigned int>(nodes.size());
   data.edgeCount = static_cast<unsigned int>(edges.size());
   indexElements(graph, nodes, edges, data);
