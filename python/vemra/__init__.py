@@ -34,7 +34,21 @@ class PluginWarning(UserWarning):
     says it as a warning, never on standard error."""
 
 
-class ReadError(OSError):
+class _FileError(OSError):
+    """What ReadError and WriteError share: the file (``path``, also
+    ``filename``), the reason, and errno when the system gave one."""
+
+    def __init__(self, path, reason, errno=None):
+        if errno:
+            super().__init__(errno, reason, path)
+        else:
+            super().__init__(reason)
+            self.filename = path
+        self.path = path
+        self.reason = reason
+
+
+class ReadError(_FileError):
     """A file that could not be read into a graph.
 
     A subclass of OSError, so that ``except OSError`` covers a bad file as it
@@ -47,34 +61,22 @@ class ReadError(OSError):
     """
 
     def __init__(self, path, offset, reason, errno=None):
-        if errno:
-            super().__init__(errno, reason, path)
-        else:
-            super().__init__(reason)
-            self.filename = path
-        self.path = path
+        _FileError.__init__(self, path, reason, errno)
         self.offset = offset
-        self.reason = reason
 
     def __str__(self):
         where = "" if self.offset is None else "byte %d: " % self.offset
         return "%s: %s%s" % (os.fsdecode(self.path), where, self.reason)
 
 
-class WriteError(OSError):
+class WriteError(_FileError):
     """A graph (or a picture) that could not be written; the file is left as
     it was. ``path`` (also ``filename``) is the file, ``reason`` why, and
     ``errno`` the system's error number when a write failed (ENOSPC for a
     full disk), else None."""
 
     def __init__(self, path, reason, errno=None):
-        if errno:
-            super().__init__(errno, reason, path)
-        else:
-            super().__init__(reason)
-            self.filename = path
-        self.path = path
-        self.reason = reason
+        _FileError.__init__(self, path, reason, errno)
 
     def __str__(self):
         return "%s: %s" % (os.fsdecode(self.path), self.reason)
