@@ -52,6 +52,14 @@ inline vmr::RunOptions vmrbOptions() {
   return options;
 }
 
+/// Imports the file at path into graph through the runner with the VMRB
+/// plug-ins; true when the importer accepted it.
+inline bool importInto(const std::string &path, vmr::Graph &graph) {
+  vmr::RunOptions options = vmrbOptions();
+  options.into = &graph;
+  return vmr::importFile(path, options).succeeded;
+}
+
 /// The most nodes the harness lets a file announce. Nodes carry no data, so a
 /// 16-byte header may ask for four billion of them; a host refuses a graph
 /// larger than its memory before it imports, and so does the harness.

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   static vmrbfuzz::InputFile input;
   const std::string &path = input.hold(data, size);
   std::unique_ptr<vmr::Graph> first(vmr::newGraph());
-  if (path.empty() || !vmrbfuzz::importFile(path, *first))
+  if (path.empty() || !vmrbfuzz::importInto(path, *first))
     return 0;
   const std::string problem = graphmlfuzz::roundTripOf(*first, true);
   if (!problem.empty()) {

@@ -50,28 +50,13 @@ std::vector<vmr::Graph *> graphsBelow(vmr::Graph *top) {
   return found;
 }
 
-/// The ids of an (n, 2) array of edge ends, or of a 1-D array of ids.
-py::array_t<long long> integerArray(py::handle values, int rank, const char *what) {
-  auto array = py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(values);
-  if (!array || array.ndim() != rank || (rank == 2 && array.shape(1) != 2))
-    throw py::type_error(std::string(what) + (rank == 2 ? " must be an (n, 2) array of node ids"
-                                                        : " must be a 1-D sequence of ids"));
-  return array;
-}
-
 template <typename Id>
-std::vector<Id> checkedIds(py::handle values, unsigned int count, const char *what) {
+std::vector<Id> elementIds(py::handle values, unsigned int count, const char *what) {
   std::vector<Id> ids;
   if (values.is_none())
     return ids;
-  auto array = integerArray(values, 1, what);
-  const long long *data = array.data();
-  for (py::ssize_t i = 0; i < array.shape(0); ++i) {
-    if (data[i] < 0 || data[i] >= count)
-      throw py::index_error(std::string(what) + ": " + std::to_string(data[i]) + " is not in the graph (" +
-                            std::to_string(count) + ")");
-    ids.push_back(Id(static_cast<unsigned int>(data[i])));
-  }
+  for (unsigned int id : idsFrom(values, 0, count, what))
+    ids.push_back(Id(id));
   return ids;
 }
 
@@ -112,6 +97,7 @@ py::array_t<std::uint32_t> addNodes(GraphHandle &h, long long count) {
     throw py::value_error("cannot add " + std::to_string(count) + " nodes to a graph of " +
                           std::to_string(have));
   std::vector<vmr::node> made;
+  beforeChange(*h.owner);
   h.graph->createNodes(static_cast<unsigned int>(count), made);
   std::vector<unsigned int> ids;
   for (vmr::node n : made)
@@ -120,20 +106,13 @@ py::array_t<std::uint32_t> addNodes(GraphHandle &h, long long count) {
 }
 
 py::array_t<std::uint32_t> addEdges(GraphHandle &h, py::handle ends) {
-  auto array = integerArray(ends, 2, "edges");
-  const unsigned int nodes = h.owner->root->numberOfNodes();
-  const long long *data = array.data();
+  const std::vector<unsigned int> flat = idsFrom(ends, 2, h.owner->root->numberOfNodes(), "edge ends");
   std::vector<std::pair<vmr::node, vmr::node>> pairs;
-  pairs.reserve(static_cast<std::size_t>(array.shape(0)));
-  for (py::ssize_t i = 0; i < array.shape(0); ++i, data += 2) {
-    for (int side = 0; side < 2; ++side)
-      if (data[side] < 0 || data[side] >= nodes)
-        throw py::index_error("edge " + std::to_string(i) + ": node " + std::to_string(data[side]) +
-                              " is not in the graph (" + std::to_string(nodes) + " nodes)");
-    pairs.emplace_back(vmr::node(static_cast<unsigned int>(data[0])),
-                       vmr::node(static_cast<unsigned int>(data[1])));
-  }
+  pairs.reserve(flat.size() / 2);
+  for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
+    pairs.emplace_back(vmr::node(flat[i]), vmr::node(flat[i + 1]));
   std::vector<vmr::edge> made;
+  beforeChange(*h.owner);
   h.graph->createEdges(pairs, made);
   std::vector<unsigned int> ids;
   for (vmr::edge e : made)
@@ -149,6 +128,9 @@ GraphHandle makeGraph(long long nodes, py::handle edges) {
   return h;
 }
 
+/// The attribute holding a graph's name.
+const char *const NAME_ATTRIBUTE = "name";
+
 unsigned int freeSubgraphId(vmr::Graph *root) {
   unsigned int highest = 0;
   for (vmr::Graph *g : graphsBelow(root))
@@ -158,17 +140,34 @@ unsigned int freeSubgraphId(vmr::Graph *root) {
   return highest + 1;
 }
 
-GraphHandle addSubgraph(GraphHandle &h, py::handle nodes, py::handle edges, const std::string &name,
+unsigned int subgraphIdFrom(py::handle id, vmr::Graph *root) {
+  if (id.is_none())
+    return freeSubgraphId(root);
+  unsigned int value = 0;
+  const Fit fit = fromPython(id, value);
+  raiseUnless(fit, "a subgraph id is an integer of 1 to " + std::to_string(UINT_MAX) + ", not " +
+                       py::repr(id).cast<std::string>());
+  return value;
+}
+
+GraphHandle addSubgraph(GraphHandle &h, py::handle nodes, py::handle edges, py::handle nameGiven,
                         py::handle id) {
   vmr::Graph *root = h.owner->root.get();
-  const std::vector<vmr::node> nodeIds = checkedIds<vmr::node>(nodes, root->numberOfNodes(), "nodes");
-  const std::vector<vmr::edge> edgeIds = checkedIds<vmr::edge>(edges, root->numberOfEdges(), "edges");
-  const unsigned int subgraphId = id.is_none() ? freeSubgraphId(root) : id.cast<unsigned int>();
+  const std::vector<vmr::node> nodeIds = elementIds<vmr::node>(nodes, root->numberOfNodes(), "nodes");
+  const std::vector<vmr::edge> edgeIds = elementIds<vmr::edge>(edges, root->numberOfEdges(), "edges");
+  const std::string name = nameFrom(nameGiven, "a graph name");
+  const unsigned int subgraphId = subgraphIdFrom(id, root);
   auto *parent = dynamic_cast<vmr::GraphAbstract *>(h.graph);
-  vmr::Graph *made = parent == nullptr ? nullptr : parent->addSubGraph(subgraphId, nullptr, name);
+  if (parent == nullptr)
+    throw py::value_error("the graph takes no subgraphs");
+  beforeChange(*h.owner);
+  vmr::Graph *made = parent->addSubGraph(subgraphId, nullptr, name);
   if (made == nullptr)
     throw py::value_error("subgraph id " + std::to_string(subgraphId) +
                           (subgraphId == 0 ? " is the root's" : " is taken"));
+  // The name is an attribute, as files keep it.
+  if (!name.empty())
+    made->mutableAttributes().set(NAME_ATTRIBUTE, name);
   ListIterator<vmr::node> nodeList(nodeIds);
   made->addNodesFrom(&nodeList);
   ListIterator<vmr::edge> edgeList(edgeIds);
@@ -207,35 +206,52 @@ py::dict localProperties(const GraphHandle &h) {
   return out;
 }
 
-py::object findProperty(const GraphHandle &h, const std::string &name) {
-  vmr::PropertyInterface *p = h.graph->findProperty(name);
+py::object findProperty(const GraphHandle &h, py::handle nameGiven) {
+  vmr::PropertyInterface *p = h.graph->findProperty(nameFrom(nameGiven, "a property name"));
   if (p == nullptr)
     return py::none();
   return py::cast(PropertyHandle{h.owner, p});
 }
 
-PropertyHandle newProperty(GraphHandle &h, const std::string &name, const std::string &type,
+PropertyHandle newProperty(GraphHandle &h, py::handle nameGiven, py::handle typeGiven,
                            py::handle nodeDefault, py::handle edgeDefault) {
+  const std::string name = nameFrom(nameGiven, "a property name");
+  const std::string type = nameFrom(typeGiven, "a property type");
   std::string reason;
-  vmr::PropertyInterface *made = addProperty(h.graph, name, type, reason);
+  vmr::PropertyInterface *made = addProperty(*h.owner, h.graph, name, type, nodeDefault, edgeDefault, reason);
   if (made == nullptr)
     throw py::value_error(reason);
-  py::object handle = py::cast(PropertyHandle{h.owner, made});
-  if (!nodeDefault.is_none())
-    handle.attr("node_default") = nodeDefault;
-  if (!edgeDefault.is_none())
-    handle.attr("edge_default") = edgeDefault;
   return PropertyHandle{h.owner, made};
 }
 
-void setAttribute(GraphHandle &h, const std::string &key, py::handle value, const std::string &type) {
-  std::string reason;
-  if (!attributeFromPython(h.graph->mutableAttributes(), key, value, type, reason))
-    throw py::type_error(reason);
+void setAttribute(GraphHandle &h, py::handle keyGiven, py::handle value, py::handle type) {
+  const std::string key = nameFrom(keyGiven, "an attribute key");
+  const StagedAttribute staged = attributeFromPython(key, value, type);
+  beforeChange(*h.owner);
+  staged(h.graph->mutableAttributes());
 }
 
-bool removeAttribute(GraphHandle &h, const std::string &key) {
+bool removeAttribute(GraphHandle &h, py::handle keyGiven) {
+  const std::string key = nameFrom(keyGiven, "an attribute key");
+  if (!h.graph->getAttributes().exist(key))
+    return false;
+  beforeChange(*h.owner);
   return h.graph->mutableAttributes().remove(key);
+}
+
+/// A graph's name is its "name" attribute, which files keep; a subgraph
+/// made without one may still carry the name it was made with.
+std::string nameOf(const vmr::Graph &g) {
+  std::string name;
+  if (g.getAttributes().get(NAME_ATTRIBUTE, name))
+    return name;
+  return g.getName();
+}
+
+void setName(GraphHandle &h, py::handle nameGiven) {
+  const std::string name = nameFrom(nameGiven, "a graph name");
+  beforeChange(*h.owner);
+  h.graph->mutableAttributes().set(NAME_ATTRIBUTE, name);
 }
 
 py::object parentOf(const GraphHandle &h) {
@@ -244,18 +260,35 @@ py::object parentOf(const GraphHandle &h) {
   return py::cast(GraphHandle{h.owner, h.graph->getSuperGraph()});
 }
 
-std::string describe(const GraphHandle &h) {
+py::object describe(const GraphHandle &h) {
   const vmr::Graph &g = *h.graph;
   std::string text = "<vemra.Graph";
   if (&g != g.getRoot())
-    text += " " + std::to_string(g.getId()) + (g.getName().empty() ? "" : " '" + g.getName() + "'");
+    text += " " + std::to_string(g.getId()) + (nameOf(g).empty() ? "" : " '" + nameOf(g) + "'");
   text += ": " + std::to_string(g.numberOfNodes()) + " nodes, " + std::to_string(g.numberOfEdges()) +
           " edges";
   if (&g == g.getRoot())
     text += ", " + std::to_string(graphsBelow(h.graph).size()) + " subgraphs";
   text += ", " + std::to_string(g.localPropertyNames().size()) + " properties>";
-  return text;
+  return toPython(text);
 }
+
+/// A read hold as a context manager, for conversions written in Python:
+/// other threads that would change the graph wait until it is left.
+class ReadingContext {
+public:
+  explicit ReadingContext(std::shared_ptr<Hierarchy> owner) : owner(std::move(owner)) {}
+  void enter() {
+    if (hold)
+      throw std::runtime_error("the graph's read hold is entered already");
+    hold = std::make_unique<ReadHold>(*owner);
+  }
+  void exit(py::args) { hold.reset(); }
+
+private:
+  std::shared_ptr<Hierarchy> owner;
+  std::unique_ptr<ReadHold> hold;
+};
 
 } // namespace
 
@@ -267,6 +300,9 @@ GraphHandle adoptHierarchy(std::unique_ptr<vmr::Graph> root) {
 }
 
 void bindGraph(py::module_ &m) {
+  py::class_<ReadingContext>(m, "_ReadingContext")
+      .def("__enter__", &ReadingContext::enter)
+      .def("__exit__", &ReadingContext::exit);
   py::class_<GraphHandle>(m, "Graph",
                           "A graph of a hierarchy: the root, which holds every node and edge, or "
                           "one of its subgraphs. Node and edge ids are the root's, 0, 1, 2, ...")
@@ -275,7 +311,8 @@ void bindGraph(py::module_ &m) {
       .def_property_readonly("num_nodes", [](const GraphHandle &h) { return h.graph->numberOfNodes(); })
       .def_property_readonly("num_edges", [](const GraphHandle &h) { return h.graph->numberOfEdges(); })
       .def_property_readonly("id", [](const GraphHandle &h) { return h.graph->getId(); })
-      .def_property_readonly("name", [](const GraphHandle &h) { return toPython(h.graph->getName()); })
+      .def_property("name", [](const GraphHandle &h) { return toPython(nameOf(*h.graph)); }, setName,
+                    "The graph's \"name\" attribute (\"\" when it has none); setting it sets the attribute.")
       .def_property_readonly("parent", parentOf, "The parent graph; None for the root.")
       .def_property_readonly("root", [](const GraphHandle &h) { return GraphHandle{h.owner, h.graph->getRoot()}; })
       .def_property_readonly("edges", [](const GraphHandle &h) { return endsOf(*h.graph, edgeIdsOf(*h.graph)); },
@@ -288,9 +325,12 @@ void bindGraph(py::module_ &m) {
       .def("subgraph", subgraphById, py::arg("id"), "The graph of that id in this graph's subtree, or None.")
       .def_property_readonly("attributes", [](const GraphHandle &h) { return attributesToPython(h.graph->getAttributes()); },
                              "The graph's attributes as a new dict of Python values.")
-      .def("set_attribute", setAttribute, py::arg("key"), py::arg("value"), py::arg("type") = "",
-           "Sets an attribute, of the type named (\"string\", \"integer\", \"color\", ...) or, without "
-           "one, of the type the value suggests.")
+      .def_property_readonly("attribute_types", [](const GraphHandle &h) { return attributeTypesToPython(h.graph->getAttributes()); },
+                             "The kind of each attribute (\"integer\", \"float\", \"color\", ...; a nested data "
+                             "set as a dict of its own kinds), as set_attribute takes them.")
+      .def("set_attribute", setAttribute, py::arg("key"), py::arg("value"), py::arg("type") = py::none(),
+           "Sets an attribute, of the type named (\"string\", \"integer\", \"color\", ...; for a dict, a "
+           "dict of its keys' types) or, without one, of the type the value suggests.")
       .def("remove_attribute", removeAttribute, py::arg("key"))
       .def_property_readonly("properties", localProperties, "The graph's own properties by name.")
       .def("property", findProperty, py::arg("name"),
@@ -300,9 +340,12 @@ void bindGraph(py::module_ &m) {
       .def("add_nodes", addNodes, py::arg("count"), "Creates nodes; their ids.")
       .def("add_edges", addEdges, py::arg("edges"), "Creates the edges of an (E, 2) array of node ids; their ids.")
       .def("add_subgraph", addSubgraph, py::arg("nodes") = py::none(), py::arg("edges") = py::none(),
-           py::arg("name") = "", py::arg("id") = py::none(),
+           py::arg("name") = py::str(""), py::arg("id") = py::none(),
            "A new subgraph holding the nodes and edges given (an edge brings its ends); the next "
            "free id unless one is given.")
+      .def("_reading", [](const GraphHandle &h) { return ReadingContext(h.owner); },
+           "A context manager holding the whole hierarchy against changes (by other threads, "
+           "which wait) while a conversion reads it; to be left by the thread that entered it.")
       .def("__repr__", describe);
 }
 

@@ -31,6 +31,10 @@ struct NodeSide {
   static vmr::Iterator<vmr::node> *nonDefault(const vmr::PropertyInterface &p) {
     return p.getNonDefaultValuatedNodes();
   }
+  /// Parses text as the default of a scratch property; parsedValue reads it.
+  static bool parse(vmr::PropertyInterface &p, const std::string &text) { return p.setAllNodeStringValue(text); }
+  template <class P>
+  static Value<P> parsedValue(const P &p) { return p.getNodeDefaultValue(); }
 };
 
 struct EdgeSide {
@@ -50,29 +54,42 @@ struct EdgeSide {
   static vmr::Iterator<vmr::edge> *nonDefault(const vmr::PropertyInterface &p) {
     return p.getNonDefaultValuatedEdges();
   }
+  static bool parse(vmr::PropertyInterface &p, const std::string &text) { return p.setAllEdgeStringValue(text); }
+  template <class P>
+  static Value<P> parsedValue(const P &p) { return p.getEdgeDefaultValue(); }
 };
 
 /// A Python value as a property value. A graph value is given by its id
 /// (0 or None for none) or as a graph of the property's hierarchy.
 template <class P, typename V>
-bool valueFromPython(const P &, py::handle h, V &v) {
+Fit valueFromPython(const P &, py::handle h, V &v) {
   return fromPython(h, v);
 }
 
-bool valueFromPython(const vmr::GraphProperty &p, py::handle h, vmr::Graph *&v) {
+Fit valueFromPython(const vmr::GraphProperty &p, py::handle h, vmr::Graph *&v) {
   if (h.is_none()) {
     v = nullptr;
-    return true;
+    return Fit::EXACT;
   }
   if (py::isinstance<GraphHandle>(h)) {
     const GraphHandle &g = h.cast<const GraphHandle &>();
     if (g.graph->getRoot() != p.getGraph()->getRoot())
-      return false;
+      return Fit::OUT_OF_RANGE;
     v = g.graph;
-    return true;
+    return Fit::EXACT;
   }
-  int id = 0;
-  return fromPython(h, id) && id >= 0 && p.resolve(static_cast<unsigned int>(id), v);
+  unsigned int id = 0;
+  const Fit fit = fromPython(h, id);
+  if (fit != Fit::EXACT)
+    return fit;
+  return p.resolve(id, v) ? Fit::EXACT : Fit::OUT_OF_RANGE;
+}
+
+/// "value 3 ('x') is no double value", "... does not fit ...".
+std::string unfitValue(const std::string &which, py::handle value, Fit fit, const std::string &typeName) {
+  return which + " (" + py::repr(value).cast<std::string>() + ") " +
+         (fit == Fit::WRONG_KIND ? "is no " + typeName + " value"
+                                 : "does not fit a " + typeName + " property without change");
 }
 
 template <class Side, class P>
@@ -111,59 +128,28 @@ std::vector<unsigned int> targetIds(py::handle ids, std::size_t values, unsigned
       out[i] = i;
     return out;
   }
-  auto array = py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(ids);
-  if (!array || array.ndim() != 1)
-    throw py::type_error(std::string("the ") + side + " ids must be a sequence of integers");
-  if (static_cast<std::size_t>(array.shape(0)) != values)
-    throw py::value_error(std::to_string(values) + " values for " + std::to_string(array.shape(0)) +
-                          " ids");
-  const long long *data = array.data();
-  for (py::ssize_t i = 0; i < array.shape(0); ++i) {
-    if (data[i] < 0 || data[i] >= count)
-      throw py::index_error(std::string(side) + " " + std::to_string(data[i]) + " is not in the graph (" +
-                            std::to_string(count) + " " + side + "s)");
-    out.push_back(static_cast<unsigned int>(data[i]));
-  }
+  const std::string what = std::string(side) + " ids";
+  out = idsFrom(ids, 0, count, what.c_str());
+  if (out.size() != values)
+    throw py::value_error(std::to_string(values) + " values for " + std::to_string(out.size()) + " ids");
   return out;
 }
 
-/// values as an array of Scalar, refused when a value would change on the
-/// way: reals into integers, numbers outside the integer type, anything but
-/// booleans into booleans.
-template <typename Scalar>
-py::array_t<Scalar, py::array::c_style> exactArray(py::handle values, const std::string &typeName) {
-  py::module_ numpy = py::module_::import("numpy");
-  py::array given = numpy.attr("asarray")(values);
-  const char kind = given.dtype().kind();
-  const py::dtype target = py::dtype::of<Scalar>();
-  const char wanted = target.kind();
-  const bool numeric = kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';
-  bool fits = numeric && (wanted != 'b' || kind == 'b') && (wanted == 'f' || kind != 'f');
-  if (fits && (wanted == 'i' || wanted == 'u') && given.size() > 0 && kind != 'b') {
-    py::object limits = numpy.attr("iinfo")(target);
-    fits = numpy.attr("min")(given).cast<long long>() >= limits.attr("min").cast<long long>() &&
-           numpy.attr("max")(given).cast<long long>() <= limits.attr("max").cast<long long>();
-  }
-  if (!fits)
-    throw py::type_error("the values (" + py::str(given.dtype()).cast<std::string>() +
-                         ") do not fit a " + typeName + " property without change");
-  return py::array_t<Scalar, py::array::c_style | py::array::forcecast>::ensure(given);
-}
-
 template <class Side, class P>
-void setColumns(P &p, py::handle values, py::handle ids, unsigned int count) {
+void setColumns(Hierarchy &hierarchy, P &p, py::handle values, py::handle ids, unsigned int count) {
   typedef typename Side::template Value<P> V;
   typedef Column<V> C;
-  auto array = exactArray<typename C::Scalar>(values, p.getTypename());
-  const py::ssize_t wantedRank = C::width > 0 ? 2 : 1;
-  if (!array || array.ndim() != wantedRank || (C::width > 0 && array.shape(1) != C::width))
-    throw py::type_error(std::string("the values of a ") + p.getTypename() + " property are " +
-                         (C::width > 0 ? "an (n, " + std::to_string(C::width) + ") array" : "a 1-D array"));
-  const std::vector<unsigned int> targets =
-      targetIds(ids, static_cast<std::size_t>(array.shape(0)), count, Side::name());
-  const typename C::Scalar *row = array.data();
+  std::size_t rows = 0;
+  const std::vector<typename C::Scalar> flat =
+      exactColumn<typename C::Scalar>(values, C::width, p.getTypename(), rows, C::fewest);
+  const std::vector<unsigned int> targets = targetIds(ids, rows, count, Side::name());
   const int step = C::width > 0 ? C::width : 1;
-  for (std::size_t i = 0; i < targets.size(); ++i, row += step) {
+  beforeChange(hierarchy);
+  // A vector<bool> has no data(): each row is taken through a one-scalar copy.
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    typename C::Scalar row[C::width > 0 ? C::width : 1];
+    for (int k = 0; k < step; ++k)
+      row[k] = flat[i * step + k];
     V value{};
     C::take(row, value);
     Side::set(p, targets[i], value);
@@ -171,27 +157,30 @@ void setColumns(P &p, py::handle values, py::handle ids, unsigned int count) {
 }
 
 template <class Side, class P>
-void setObjects(P &p, py::handle values, py::handle ids, unsigned int count) {
+void setObjects(Hierarchy &hierarchy, P &p, py::handle values, py::handle ids, unsigned int count) {
   typedef typename Side::template Value<P> V;
   if (py::isinstance<py::str>(values) || !py::isinstance<py::sequence>(values))
     throw py::type_error(std::string("the values of a ") + p.getTypename() + " property are a sequence");
   py::sequence items = py::reinterpret_borrow<py::sequence>(values);
   const std::vector<unsigned int> targets = targetIds(ids, items.size(), count, Side::name());
   std::vector<V> converted(targets.size());
-  for (std::size_t i = 0; i < targets.size(); ++i)
-    if (!valueFromPython(p, items[i], converted[i]))
-      throw py::type_error("value " + std::to_string(i) + " (" + py::repr(items[i]).cast<std::string>() +
-                           ") is no " + p.getTypename() + " value");
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    py::object item = items[i];
+    const Fit fit = valueFromPython(p, item, converted[i]);
+    if (fit != Fit::EXACT)
+      raiseUnless(fit, unfitValue("value " + std::to_string(i), item, fit, p.getTypename()));
+  }
+  beforeChange(hierarchy);
   for (std::size_t i = 0; i < targets.size(); ++i)
     Side::set(p, targets[i], converted[i]);
 }
 
 template <class Side, class P>
-void setValues(P &p, py::handle values, py::handle ids, unsigned int count) {
+void setValues(Hierarchy &hierarchy, P &p, py::handle values, py::handle ids, unsigned int count) {
   if constexpr (Column<typename Side::template Value<P>>::columnar)
-    setColumns<Side>(p, values, ids, count);
+    setColumns<Side>(hierarchy, p, values, ids, count);
   else
-    setObjects<Side>(p, values, ids, count);
+    setObjects<Side>(hierarchy, p, values, ids, count);
 }
 
 template <class Side>
@@ -222,16 +211,57 @@ py::object defaultValue(const PropertyHandle &h) {
 template <class Side>
 void assignValues(PropertyHandle &h, py::handle values, py::handle ids) {
   const unsigned int count = Side::count(*h.owner->root);
-  vmr::withClassOf(*h.property, [&](auto &p) { setValues<Side>(p, values, ids, count); });
+  vmr::withClassOf(*h.property, [&](auto &p) { setValues<Side>(*h.owner, p, values, ids, count); });
+}
+
+/// value as the property's default on Side, raising when it does not fit.
+template <class Side, class P>
+typename Side::template Value<P> defaultFrom(const P &p, py::handle value) {
+  typename Side::template Value<P> v{};
+  const Fit fit = valueFromPython(p, value, v);
+  raiseUnless(fit, unfitValue(std::string("the ") + Side::name() + " default", value, fit, p.getTypename()));
+  return v;
 }
 
 template <class Side>
 void assignAll(PropertyHandle &h, py::handle value) {
   vmr::withClassOf(*h.property, [&](auto &p) {
-    typename Side::template Value<std::remove_reference_t<decltype(p)>> v{};
-    if (!valueFromPython(p, value, v))
-      throw py::type_error(py::repr(value).cast<std::string>() + " is no " + p.getTypename() + " value");
+    const auto v = defaultFrom<Side>(p, value);
+    beforeChange(*h.owner);
     Side::setAll(p, v);
+  });
+}
+
+/// Values given in their type's text form ("(255,0,0,255)"), as files and
+/// tables hold them: parsed apart first, so that one text that does not
+/// parse leaves the property as it was.
+template <class Side>
+void assignTexts(PropertyHandle &h, py::handle texts, py::handle ids) {
+  const unsigned int count = Side::count(*h.owner->root);
+  if (py::isinstance<py::str>(texts) || !py::isinstance<py::sequence>(texts))
+    throw py::type_error("the texts are a sequence of str");
+  py::sequence items = py::reinterpret_borrow<py::sequence>(texts);
+  const std::vector<unsigned int> targets = targetIds(ids, items.size(), count, Side::name());
+  std::vector<std::string> given(targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    py::object item = items[i];
+    raiseUnless(fromPython(item, given[i]), "text " + std::to_string(i) + " (" +
+                                                py::repr(item).cast<std::string>() + ") is no str");
+  }
+  vmr::withClassOf(*h.property, [&](auto &p) {
+    typedef std::remove_reference_t<decltype(p)> P;
+    typedef typename Side::template Value<P> V;
+    P parser(p.getGraph(), p.getName());
+    std::vector<V> parsed(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (!Side::parse(parser, given[i]))
+        throw py::value_error("text " + std::to_string(i) + " (\"" + given[i] + "\") is no " +
+                              p.getTypename() + " value");
+      parsed[i] = Side::parsedValue(parser);
+    }
+    beforeChange(*h.owner);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+      Side::set(p, targets[i], parsed[i]);
   });
 }
 
@@ -245,15 +275,16 @@ py::array_t<std::uint32_t> nonDefaultIds(const PropertyHandle &h) {
   return idArray(ids);
 }
 
-std::string describe(const PropertyHandle &h) {
-  return "<vemra.Property '" + h.property->getName() + "' " + h.property->getTypename() + " of graph " +
-         std::to_string(h.property->getGraph()->getId()) + ">";
+py::object describe(const PropertyHandle &h) {
+  return toPython("<vemra.Property '" + h.property->getName() + "' " + h.property->getTypename() +
+                  " of graph " + std::to_string(h.property->getGraph()->getId()) + ">");
 }
 
 } // namespace
 
-vmr::PropertyInterface *addProperty(vmr::Graph *graph, const std::string &name,
-                                    const std::string &type, std::string &reason) {
+vmr::PropertyInterface *addProperty(Hierarchy &hierarchy, vmr::Graph *graph, const std::string &name,
+                                    const std::string &type, py::handle nodeDefault,
+                                    py::handle edgeDefault, std::string &reason) {
   if (graph->hasLocalProperty(name)) {
     reason = "the graph already has a property named \"" + name + "\"";
     return nullptr;
@@ -261,7 +292,16 @@ vmr::PropertyInterface *addProperty(vmr::Graph *graph, const std::string &name,
   vmr::PropertyInterface *made = nullptr;
   if (!vmr::withClassNamed(type, [&](auto *tag) {
         typedef std::remove_pointer_t<decltype(tag)> P;
-        made = graph->getLocalProperty<P>(name);
+        // Made apart and given its defaults first, so that a default that
+        // does not fit leaves the graph as it was.
+        std::unique_ptr<P> property(new P(graph, name));
+        if (!nodeDefault.is_none())
+          property->setAllNodeValue(defaultFrom<NodeSide>(*property, nodeDefault));
+        if (!edgeDefault.is_none())
+          property->setAllEdgeValue(defaultFrom<EdgeSide>(*property, edgeDefault));
+        beforeChange(hierarchy);
+        if (graph->registerLocalProperty(name, property.get()))
+          made = property.release();
       })) {
     reason = "no property type is named \"" + type + "\"";
     return nullptr;
@@ -293,6 +333,10 @@ void bindProperty(py::module_ &m) {
            "Sets the values of the nodes ids (all nodes, in id order, when ids is None).")
       .def("set_edge_values", assignValues<EdgeSide>, py::arg("values"), py::arg("ids") = py::none(),
            "Sets the values of the edges ids (all edges, in id order, when ids is None).")
+      .def("set_node_texts", assignTexts<NodeSide>, py::arg("texts"), py::arg("ids") = py::none(),
+           "Sets node values given in their type's text form (\"(255,0,0,255)\", \"(1,2,0)\", ...).")
+      .def("set_edge_texts", assignTexts<EdgeSide>, py::arg("texts"), py::arg("ids") = py::none(),
+           "Sets edge values given in their type's text form.")
       .def("nondefault_nodes", nonDefaultIds<NodeSide>,
            "The ids of the nodes whose value differs from the default, ascending.")
       .def("nondefault_edges", nonDefaultIds<EdgeSide>,

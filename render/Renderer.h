@@ -128,6 +128,9 @@ SceneBuilt buildScene(const Graph &graph, const RenderOptions &options, Scene &s
 
 enum class PictureFormat { PNG, SVG };
 
+/// The largest side of a picture, in pixels.
+const unsigned int MAX_PICTURE_SIDE = 16384;
+
 /// What a drawing is doing: drawing the scene, then writing the picture
 /// (for a PNG; an SVG is written as it is drawn).
 enum class DrawingStage { DRAWING, WRITING };

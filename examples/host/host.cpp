@@ -7,9 +7,14 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -18,6 +23,7 @@
 #include <vemra/DataSet.h>
 #include <vemra/Graph.h>
 #include <vemra/ImportModule.h>
+#include <vemra/Log.h>
 #include <vemra/PluginContext.h>
 #include <vemra/PluginLister.h>
 #include <vemra/ProgressReporter.h>
@@ -67,6 +73,22 @@ std::string extensionOf(const std::string &path) {
   return dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
 }
 
+/// Whether the file can be opened for reading; errno says why not.
+bool openable(const std::string &path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0)
+    return false;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  close(fd);
+  return true;
+}
+
 int fail(const std::string &message) {
   std::cerr << "vemra-host: " << message << "\n";
   return 1;
@@ -94,6 +116,11 @@ int main(int argc, char **argv) {
   if (file.empty())
     return usage();
 
+  // The importer would say "byte 0: unreadable: ..." of a file it cannot
+  // open; the system's own words are plainer.
+  if (!openable(file))
+    return fail(file + ": " + std::strerror(errno));
+
   LoadedLibraries libraries;
   if (!libraries.loadFolder(pluginDir) || libraries.count() == 0)
     return fail("no plug-in library loaded from " + pluginDir);
@@ -112,14 +139,27 @@ int main(int argc, char **argv) {
   auto *module = dynamic_cast<vmr::ImportModule *>(plugin.get());
   if (module == nullptr)
     return fail("the plug-in \"" + importer + "\" is not an importer");
-  if (!module->importGraph()) {
+  // The importer also writes its failure to the host's error stream: that
+  // line is taken here, so that the failure is said once, in the host's
+  // words; anything else the plug-in wrote is shown after the run.
+  bool imported = false;
+  std::string pluginSaid;
+  {
+    const vmr::LogCapture errors(vmr::LogCapture::ERRORS);
+    imported = module->importGraph();
+    pluginSaid = errors.text();
+  }
+  if (!imported) {
     // A failed import leaves the graph partly filled: it is dropped, never shown.
     std::int64_t offset = 0;
-    std::string reason = "the file could not be read";
+    std::string reason;
     run.get("import::error::offset", offset);
     run.get("import::error::reason", reason);
+    if (reason.empty())
+      reason = progress.errorMessage().empty() ? "the file could not be read" : progress.errorMessage();
     return fail(file + ": byte " + std::to_string(offset) + ": " + reason);
   }
+  std::cerr << pluginSaid;
   plugin.reset();
   std::cout << file << ": " << graph->numberOfNodes() << " nodes, " << graph->numberOfEdges()
             << " edges, read by \"" << importer << "\"\n";

@@ -1,5 +1,7 @@
 """Files that cannot be read raise vemra.ReadError, saying where and why."""
+import errno
 import os
+import subprocess
 
 import pytest
 
@@ -25,10 +27,63 @@ def test_a_truncated_file_names_the_offset_and_the_cause(tmp_path):
     assert str(error) == "%s: byte %d: %s" % (path, error.offset, error.reason)
 
 
-def test_a_missing_file_is_a_read_error(tmp_path):
-    with pytest.raises(vemra.ReadError) as failure:
-        vemra.read(tmp_path / "absent.vmrb")
-    assert "No such file" in failure.value.reason
+def tool_says(*args):
+    """What vmrb writes on standard error for the arguments."""
+    tool = os.environ.get("VEMRA_TEST_TOOL")
+    if not tool:
+        pytest.skip("VEMRA_TEST_TOOL names no vmrb tool")
+    return subprocess.run([tool, *args], capture_output=True, text=True).stderr
+
+
+@pytest.mark.parametrize("make, error, number", [
+    (lambda tmp: tmp / "nope.vmrb", FileNotFoundError, errno.ENOENT),
+    (lambda tmp: tmp, IsADirectoryError, errno.EISDIR),
+    (lambda tmp: (tmp / "file").write_text("") * 0 or tmp / "file" / "below.vmrb", NotADirectoryError,
+     errno.ENOTDIR),
+])
+def test_a_file_that_cannot_be_opened_raises_the_matching_os_error(make, error, number, tmp_path):
+    path = make(tmp_path)
+    with pytest.raises(error) as failure:
+        vemra.read(path)
+    raised = failure.value
+    assert isinstance(raised, vemra.ReadError)
+    assert (raised.errno, raised.filename, raised.offset) == (number, str(path), None)
+    assert raised.strerror == raised.reason == os.strerror(number)
+    assert str(raised) == "%s: %s" % (path, os.strerror(number))
+    assert tool_says("info", str(path)) == str(raised) + "\n"
+
+
+def test_a_file_that_may_not_be_read_raises_permission_error(tmp_path):
+    if os.geteuid() == 0:
+        pytest.skip("root reads every file")
+    path = tmp_path / "secret.vmrb"
+    path.write_bytes(b"")
+    path.chmod(0)
+    with pytest.raises(PermissionError) as failure:
+        vemra.read(path)
+    assert str(failure.value) == "%s: Permission denied" % path
+
+
+def test_a_failure_is_said_once_and_never_on_standard_error(tmp_path, capfd):
+    broken = truncated_copy(tmp_path, 40)
+    document = tmp_path / "bad.graphml"
+    document.write_text('<graphml><graph><edge source="a" target="b"/></graph></graphml>')
+    for path in (broken, document, tmp_path / "nope.vmrb"):
+        with pytest.raises(vemra.ReadError):
+            vemra.read(path)
+    with pytest.raises(vemra.WriteError):
+        vemra.write(vemra.Graph(1), tmp_path / "none" / "g.vmrb")
+    out, err = capfd.readouterr()
+    assert (out, err) == ("", "")
+
+
+def test_what_the_importer_notices_is_a_warning(tmp_path):
+    graph = vemra.Graph(2)
+    sub = graph.add_subgraph(nodes=[0])
+    sub.add_property("p", "double").set_node_values([1.0], ids=[1])
+    vemra.write(graph, tmp_path / "odd.vmrb")
+    with pytest.warns(vemra.PluginWarning, match="odd.vmrb: note: "):
+        vemra.read(tmp_path / "odd.vmrb")
 
 
 def test_an_extension_no_plugin_reads_is_a_read_error(tmp_path):

@@ -1,5 +1,8 @@
 """Graphs written by the module read back the same, whatever made them."""
+import errno
 import os
+import stat
+import threading
 
 import numpy as np
 import pytest
@@ -118,13 +121,13 @@ def test_values_of_some_elements_leave_the_others_alone():
 
 @pytest.mark.parametrize("kind, values, error", [
     ("double", ["x", "y"], TypeError),
-    ("integer", [2**31, 0], TypeError),
-    ("color", [(256, 0, 0, 0), (0, 0, 0, 0)], TypeError),
+    ("integer", [2**31, 0], ValueError),
+    ("color", [(256, 0, 0, 0), (0, 0, 0, 0)], ValueError),
     ("color", np.zeros((2, 3)), TypeError),
     ("string", [1, 2], TypeError),
     ("integer-list", [[1.5], []], TypeError),
     ("double", [1.0], ValueError),
-    ("graph", [7, 0], TypeError),
+    ("graph", [7, 0], ValueError),
 ])
 def test_values_a_type_cannot_hold_are_refused(kind, values, error):
     graph = vemra.Graph(2)
@@ -167,3 +170,117 @@ def test_only_a_root_is_written(tmp_path):
     graph = vemra.Graph(1)
     with pytest.raises(ValueError):
         vemra.write(graph.add_subgraph(nodes=[0]), tmp_path / "sub.vmrb")
+
+
+def test_subgraph_names_are_their_name_attribute(tmp_path):
+    graph = vemra.read(sample_path("karate.vmrb"))
+    assert [s.name for s in graph.subgraphs] == ["Mr. Hi", "Officer"]
+    made = vemra.Graph(2)
+    part = made.add_subgraph(nodes=[0], name="part")
+    assert part.name == "part" and part.attributes == {"name": "part"}
+    part.name = "renamed"
+    vemra.write(made, tmp_path / "named.vmrb")
+    again = vemra.read(tmp_path / "named.vmrb")
+    assert again.subgraphs[0].name == "renamed"
+    assert repr(again.subgraphs[0]) == "<vemra.Graph 1 'renamed': 1 nodes, 0 edges, 0 properties>"
+
+
+def vmrb_bytes(graph, tmp_path):
+    vemra.write(graph, tmp_path / "reference.vmrb")
+    return (tmp_path / "reference.vmrb").read_bytes()
+
+
+def test_a_fifo_is_written_in_place(tmp_path):
+    graph = vemra.read(sample_path("lesmis.vmrb"))
+    expected = vmrb_bytes(graph, tmp_path)
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    # A reader must be there when the write opens the FIFO (else it is
+    # refused at once); opened for reading and writing, the FIFO is open at
+    # once, and the reader takes what it knows will come.
+    reader = os.open(fifo, os.O_RDWR)
+    got = bytearray()
+
+    def drain():
+        while len(got) < len(expected):
+            got.extend(os.read(reader, len(expected) - len(got)))
+
+    draining = threading.Thread(target=drain)
+    draining.start()
+    vemra.write(graph, fifo, format="vmrb")
+    draining.join()
+    os.close(reader)
+    assert stat.S_ISFIFO(os.stat(fifo).st_mode)
+    assert bytes(got) == expected
+    assert sorted(os.listdir(tmp_path)) == ["pipe", "reference.vmrb"]
+
+
+def test_a_fifo_nobody_reads_is_refused_at_once(tmp_path):
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    with pytest.raises(vemra.WriteError) as failure:
+        vemra.write(vemra.Graph(1), fifo, format="vmrb")
+    assert failure.value.reason == os.strerror(errno.ENXIO)
+    assert stat.S_ISFIFO(os.stat(fifo).st_mode)
+
+
+def test_a_device_node_is_written_in_place(tmp_path):
+    if os.geteuid() != 0:
+        pytest.skip("making a device node (mknod) needs root")
+    node = tmp_path / "null"
+    os.mknod(node, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    vemra.write(vemra.read(sample_path("karate.vmrb")), node, format="vmrb")
+    info = os.stat(node)
+    assert stat.S_ISCHR(info.st_mode) and info.st_rdev == os.makedev(1, 3)
+    assert sorted(os.listdir(tmp_path)) == ["null"]
+
+
+def test_a_full_device_raises_the_systems_reason():
+    if not os.path.exists("/dev/full"):
+        pytest.skip("no /dev/full here")
+    with pytest.raises(vemra.WriteError) as failure:
+        vemra.write(vemra.read(sample_path("karate.vmrb")), "/dev/full", format="vmrb")
+    error = failure.value
+    assert (error.errno, error.reason) == (errno.ENOSPC, "cannot write: No space left on device")
+    assert str(error) == "/dev/full: cannot write: No space left on device"
+    assert stat.S_ISCHR(os.stat("/dev/full").st_mode)
+
+
+def test_an_export_that_fails_leaves_the_file_and_no_temporary(tmp_path):
+    target = tmp_path / "kept.graphml"
+    target.write_text("old")
+    graph = vemra.Graph(1)
+    graph.add_property("label", "string").set_node_values(["bell \x07"])
+    with pytest.raises(vemra.WriteError) as failure:
+        vemra.write(graph, target)
+    assert failure.value.errno is None and failure.value.reason
+    assert target.read_text() == "old"
+    assert os.listdir(tmp_path) == ["kept.graphml"]
+
+
+def test_a_regular_file_is_replaced_whole_with_a_new_files_mode(tmp_path):
+    target = tmp_path / "g.vmrb"
+    target.write_text("old")
+    os.chmod(target, 0o600)
+    vemra.write(vemra.Graph(2), target)
+    mask = os.umask(0)
+    os.umask(mask)
+    assert stat.S_IMODE(os.stat(target).st_mode) == 0o666 & ~mask
+    assert vemra.read(target).num_nodes == 2
+    assert os.listdir(tmp_path) == ["g.vmrb"]
+
+
+def test_csv_tables_take_their_delimiter_and_header_options(tmp_path):
+    graph = vemra.Graph(3, [[0, 1], [1, 2]])
+    out = tmp_path / "g.csv"
+    vemra.write(graph, out, delimiter=";")
+    assert out.read_text().splitlines()[0].startswith("src;dst")
+    again = vemra.read(out, delimiter=";")
+    assert (again.num_nodes, again.num_edges) == (3, 2)
+
+    bare = tmp_path / "bare.csv"
+    bare.write_text("0,1\n1,2\n")
+    read = vemra.read(bare, header=False)
+    assert (read.num_nodes, read.num_edges) == (3, 2)
+    with pytest.raises(ValueError):
+        vemra.read(bare, delimiter="|")

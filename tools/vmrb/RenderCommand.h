@@ -34,7 +34,6 @@ CLI::App *addRenderCommand(CLI::App &app, RenderRequest &request);
 /// "WxH" as a picture size: both between 1 and MAX_PICTURE_SIDE. False when
 /// it is not one.
 bool parsePictureSize(const std::string &text, unsigned int &width, unsigned int &height);
-const unsigned int MAX_PICTURE_SIDE = 16384;
 
 /// Imports the file as the settings say, draws the graph asked for and
 /// writes the picture whole to the output. Returns the tool's exit status;

@@ -28,6 +28,7 @@
 #include <vemra/OutputFile.h>
 #include <vemra/PluginFolder.h>
 #include <vemra/PluginRunner.h>
+#include "ViewCommand.h"
 
 namespace {
 
@@ -319,9 +320,14 @@ int main(int argc, char **argv) {
   addFromOption(*layout, settings);
   addCommonOptions(*layout, settings);
 
+  vmr::ViewRequest viewRequest;
+  CLI::App *view = vmr::addViewCommand(app, viewRequest);
+  addFromOption(*view, settings);
+  addCommonOptions(*view, settings);
+
   for (CLI::App *command : {info, dump, check, convert, plugins})
     addCommonOptions(*command, settings);
-  for (CLI::App *command : {info, dump, check, convert, render, layout})
+  for (CLI::App *command : {info, dump, check, convert, render, layout, view})
     addTableOptions(*command, settings);
 
   app.footer("Exit status: 0 success, 1 a file could not be read or written, 2 usage error, "
@@ -365,6 +371,8 @@ int main(int argc, char **argv) {
       return vmr::runLayout(layoutRequest, settings);
     if (plugins->parsed())
       return runPlugins(folder);
+    if (view->parsed())
+      return vmr::runView(viewRequest, settings);
     return EXIT_USAGE;
   } catch (const std::bad_alloc &) {
     // Whatever was being built has been released on the way here, so the
