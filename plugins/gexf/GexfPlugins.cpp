@@ -3,32 +3,20 @@
 
 #include "GexfExportImport.h"
 
-#include <cstdint>
-#include <sys/stat.h>
+#include <vector>
 
 #include <vemra/DataSet.h>
 #include <vemra/Graph.h>
-#include <vemra/Log.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/RunRecord.h>
 
 #include "GexfReader.h"
 #include "GexfWriter.h"
+#include "ImportRun.h"
 
 namespace {
 
 const char *const FILENAME_HELP = "<p class=\"help\">The GEXF file to import.</p>";
-
-/// A file that cannot be opened is told to the user, as the other readers
-/// do; every other failure is only recorded.
-void reportUnreadable(vmr::ProgressReporter *progress, const std::string &message) {
-  if (progress == nullptr) {
-    vmr::error() << message << std::endl;
-    return;
-  }
-  progress->reportError(message);
-  vmr::error() << progress->errorMessage() << std::endl;
-}
 
 } // namespace
 
@@ -47,41 +35,23 @@ std::list<std::string> GexfImport::fileExtensions() const { return {"gexf"}; }
 bool GexfImport::recognizes(const std::string &head) const { return gexf::looksLikeGexf(head); }
 
 bool GexfImport::importGraph() {
-  namespace run = vmr::run;
-  if (dataSet != nullptr)
-    for (const char *key : {run::IMPORT_ERROR_OFFSET, run::IMPORT_ERROR_LINE, run::IMPORT_ERROR_COLUMN,
-                            run::IMPORT_ERROR_REASON, run::IMPORT_END_OFFSET, run::IMPORT_NOTES})
-      dataSet->remove(key);
+  vmr::clearImportRecord(dataSet);
   std::string path;
   gexf::ReadFailure failure;
-  std::vector<std::string> notes;
   bool read = false;
-  if (dataSet == nullptr || !dataSet->get(run::FILE_NAME, path)) {
-    failure.reason = std::string("unreadable: no ") + run::FILE_NAME + " parameter";
-  } else {
-    if (progress != nullptr) {
-      progress->enablePreview(false);
-      progress->setMessage("Loading " + path + "...");
-    }
+  if (textformats::fileToRead(dataSet, path, failure.reason)) {
+    textformats::announceLoading(progress, path);
+    std::vector<std::string> notes;
     read = gexf::readGexfFile(path, graph, progress, failure, &notes);
-    if (!read && failure.line == 0 && failure.reason.compare(0, 12, "unreadable: ") == 0)
-      reportUnreadable(progress, failure.reason.substr(12));
+    vmr::recordImportNotes(*dataSet, notes);
+    if (read)
+      textformats::recordWholeFileRead(*dataSet, path);
+    else
+      textformats::tellIfUnreadable(progress, failure.line, failure.reason);
   }
-  if (dataSet == nullptr)
-    return read;
-  if (!notes.empty())
-    dataSet->set<std::vector<std::string>>(run::IMPORT_NOTES, notes);
-  if (read) {
-    struct stat info;
-    const std::int64_t end = ::stat(path.c_str(), &info) == 0 ? std::int64_t(info.st_size) : 0;
-    dataSet->set<std::int64_t>(run::IMPORT_END_OFFSET, end);
-    return true;
-  }
-  dataSet->set<std::int64_t>(run::IMPORT_ERROR_OFFSET, std::int64_t(failure.offset));
-  dataSet->set<std::int64_t>(run::IMPORT_ERROR_LINE, std::int64_t(failure.line));
-  dataSet->set<std::int64_t>(run::IMPORT_ERROR_COLUMN, std::int64_t(failure.column));
-  dataSet->set<std::string>(run::IMPORT_ERROR_REASON, failure.text());
-  return false;
+  if (!read && dataSet != nullptr)
+    textformats::recordReadFailure(*dataSet, failure);
+  return read;
 }
 
 GexfExport::GexfExport(vmr::PluginContext *context) : vmr::ExportModule(context) {}
@@ -96,14 +66,13 @@ std::string GexfExport::vemraRelease() const { return "4.5"; }
 std::list<std::string> GexfExport::fileExtensions() const { return {"gexf"}; }
 
 bool GexfExport::exportGraph(std::ostream &os) {
-  if (dataSet != nullptr)
-    dataSet->remove(vmr::run::EXPORT_ERROR_REASON);
+  vmr::clearExportRecord(dataSet);
   std::string reason;
   const bool written = graph != nullptr && gexf::writeGexf(os, *graph, progress, reason);
   if (graph == nullptr)
     reason = "no graph to write";
   if (!written && dataSet != nullptr)
-    dataSet->set<std::string>(vmr::run::EXPORT_ERROR_REASON, reason);
+    vmr::recordExportFailure(*dataSet, reason);
   return written;
 }
 

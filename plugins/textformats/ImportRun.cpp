@@ -1,5 +1,7 @@
 #include "ImportRun.h"
 
+#include <sys/stat.h>
+
 #include <vemra/DataSet.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/RunRecord.h>
@@ -29,6 +31,11 @@ void announceLoading(vmr::ProgressReporter *progress, const std::string &path) {
 void tellIfUnreadable(vmr::ProgressReporter *progress, unsigned long long line, const std::string &reason) {
   if (line == 0 && reason.compare(0, UNREADABLE.size(), UNREADABLE) == 0)
     vmr::reportToUser(progress, reason.substr(UNREADABLE.size()));
+}
+
+void recordWholeFileRead(vmr::DataSet &run, const std::string &path) {
+  struct stat info;
+  vmr::recordImportEnd(run, ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned long long>(info.st_size) : 0);
 }
 
 void recordReadFailure(vmr::DataSet &run, const ReadFailure &failure) {

@@ -30,6 +30,10 @@ void announceLoading(vmr::ProgressReporter *progress, const std::string &path);
 /// every other failure is only recorded.
 void tellIfUnreadable(vmr::ProgressReporter *progress, unsigned long long line, const std::string &reason);
 
+/// Records a read that took the whole file at path: its end is the file's
+/// size.
+void recordWholeFileRead(vmr::DataSet &run, const std::string &path);
+
 /// Records a failed read: its text, byte, line and column.
 void recordReadFailure(vmr::DataSet &run, const ReadFailure &failure);
 

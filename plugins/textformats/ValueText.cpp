@@ -2,11 +2,14 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
 #include <locale.h>
+
+#include <vemra/Utf8.h>
 
 namespace textformats {
 
@@ -131,6 +134,38 @@ std::string shownValue(std::string_view text) {
     --cut;
   return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) +
          " bytes)";
+}
+
+std::string shownEscaped(std::string_view text) {
+  const std::size_t limit = 40;
+  std::string shown = "\"";
+  std::size_t i = 0;
+  while (i < text.size() && i < limit) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = vmr::utf8Sequence(text.data() + i, text.data() + text.size());
+      if (length != 0) {
+        shown.append(text.data() + i, length);
+        i += length;
+        continue;
+      }
+    }
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      char escaped[8];
+      if (c == '"' || c == '\\')
+        std::snprintf(escaped, sizeof escaped, "\\%c", c);
+      else
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += char(c);
+    }
+    ++i;
+  }
+  shown += '"';
+  if (text.size() > i)
+    shown += "... (" + std::to_string(text.size()) + " bytes)";
+  return shown;
 }
 
 } // namespace textformats

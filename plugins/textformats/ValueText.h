@@ -75,6 +75,10 @@ std::size_t formatReal(float value, char *buffer, const NonFiniteWords &words);
 /// A value for a failure message: quoted, cut after a few dozen bytes (at
 /// the start of a UTF-8 sequence), with the whole size after a cut one.
 std::string shownValue(std::string_view text);
+/// The same with the bytes a message should not carry raw escaped (control
+/// characters and bytes that are not UTF-8 as \xNN, the quote and the
+/// backslash after a backslash), and a cut value's size after its quotes.
+std::string shownEscaped(std::string_view text);
 
 } // namespace textformats
 
