@@ -16,22 +16,19 @@
 
 namespace {
 
+const textformats::About IMPORT_ABOUT{"GEXF Import", "22/12/2026", {"gexf"},
+    "Reads a graph in GEXF (Gephi), as a stream"};
+const textformats::About EXPORT_ABOUT{"GEXF Export", "22/12/2026", {"gexf"},
+    "Writes a graph in GEXF 1.2 (Gephi, networkx), as a stream"};
+
 const char *const FILENAME_HELP = "<p class=\"help\">The GEXF file to import.</p>";
 
 } // namespace
 
-GexfImport::GexfImport(vmr::PluginContext *context) : vmr::ImportModule(context) {
+GexfImport::GexfImport(vmr::PluginContext *context) : textformats::TextImport(context, IMPORT_ABOUT) {
   parameters.add<std::string>(vmr::run::FILE_NAME, FILENAME_HELP, "", true, vmr::IN_PARAM);
 }
 
-std::string GexfImport::name() const { return "GEXF Import"; }
-std::string GexfImport::group() const { return "File"; }
-std::string GexfImport::author() const { return "The VMRB Import developers"; }
-std::string GexfImport::date() const { return "22/12/2026"; }
-std::string GexfImport::info() const { return "Reads a graph in GEXF (Gephi), as a stream"; }
-std::string GexfImport::release() const { return "1.0"; }
-std::string GexfImport::vemraRelease() const { return "4.5"; }
-std::list<std::string> GexfImport::fileExtensions() const { return {"gexf"}; }
 bool GexfImport::recognizes(const std::string &head) const { return gexf::looksLikeGexf(head); }
 
 bool GexfImport::importGraph() {
@@ -54,16 +51,7 @@ bool GexfImport::importGraph() {
   return read;
 }
 
-GexfExport::GexfExport(vmr::PluginContext *context) : vmr::ExportModule(context) {}
-
-std::string GexfExport::name() const { return "GEXF Export"; }
-std::string GexfExport::group() const { return "File"; }
-std::string GexfExport::author() const { return "The VMRB Import developers"; }
-std::string GexfExport::date() const { return "22/12/2026"; }
-std::string GexfExport::info() const { return "Writes a graph in GEXF 1.2 (Gephi, networkx), as a stream"; }
-std::string GexfExport::release() const { return "1.0"; }
-std::string GexfExport::vemraRelease() const { return "4.5"; }
-std::list<std::string> GexfExport::fileExtensions() const { return {"gexf"}; }
+GexfExport::GexfExport(vmr::PluginContext *context) : textformats::TextExport(context, EXPORT_ABOUT) {}
 
 bool GexfExport::exportGraph(std::ostream &os) {
   vmr::clearExportRecord(dataSet);
@@ -76,16 +64,6 @@ bool GexfExport::exportGraph(std::ostream &os) {
   return written;
 }
 
-GexfImportFactory::GexfImportFactory() { vmr::PluginLister::registerPlugin(this); }
-vmr::Plugin *GexfImportFactory::createPluginObject(vmr::PluginContext *context) {
-  return new GexfImport(context);
-}
-
-GexfExportFactory::GexfExportFactory() { vmr::PluginLister::registerPlugin(this); }
-vmr::Plugin *GexfExportFactory::createPluginObject(vmr::PluginContext *context) {
-  return new GexfExport(context);
-}
-
 // The library's factories; their base destructors unregister them at unload.
-GEXF_LIBRARY_PRIVATE GexfImportFactory GexfImportFactoryInitializer;
-GEXF_LIBRARY_PRIVATE GexfExportFactory GexfExportFactoryInitializer;
+TEXTFORMATS_LIBRARY_PRIVATE GexfImportFactory GexfImportFactoryInitializer;
+TEXTFORMATS_LIBRARY_PRIVATE GexfExportFactory GexfExportFactoryInitializer;

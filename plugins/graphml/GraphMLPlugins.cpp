@@ -17,23 +17,19 @@
 
 namespace {
 
+const textformats::About IMPORT_ABOUT{"GraphML Import", "22/12/2026", {"graphml"},
+    "Reads a graph in GraphML, as a stream"};
+const textformats::About EXPORT_ABOUT{"GraphML Export", "22/12/2026", {"graphml"},
+    "Writes a graph in GraphML, as a stream"};
+
 const char *const FILENAME_HELP =
     "<p class=\"help\">The GraphML file to import.</p>";
 
 } // namespace
 
-GraphMLImport::GraphMLImport(vmr::PluginContext *context) : vmr::ImportModule(context) {
+GraphMLImport::GraphMLImport(vmr::PluginContext *context) : textformats::TextImport(context, IMPORT_ABOUT) {
   parameters.add<std::string>(vmr::run::FILE_NAME, FILENAME_HELP, "", true, vmr::IN_PARAM);
 }
-
-std::string GraphMLImport::name() const { return "GraphML Import"; }
-std::string GraphMLImport::group() const { return "File"; }
-std::string GraphMLImport::author() const { return "The VMRB Import developers"; }
-std::string GraphMLImport::date() const { return "22/12/2026"; }
-std::string GraphMLImport::info() const { return "Reads a graph in GraphML, as a stream"; }
-std::string GraphMLImport::release() const { return "1.0"; }
-std::string GraphMLImport::vemraRelease() const { return "4.5"; }
-std::list<std::string> GraphMLImport::fileExtensions() const { return {"graphml"}; }
 
 bool GraphMLImport::recognizes(const std::string &head) const {
   return head.find("<graphml") != std::string::npos;
@@ -57,16 +53,7 @@ bool GraphMLImport::importGraph() {
   return read;
 }
 
-GraphMLExport::GraphMLExport(vmr::PluginContext *context) : vmr::ExportModule(context) {}
-
-std::string GraphMLExport::name() const { return "GraphML Export"; }
-std::string GraphMLExport::group() const { return "File"; }
-std::string GraphMLExport::author() const { return "The VMRB Import developers"; }
-std::string GraphMLExport::date() const { return "22/12/2026"; }
-std::string GraphMLExport::info() const { return "Writes a graph in GraphML, as a stream"; }
-std::string GraphMLExport::release() const { return "1.0"; }
-std::string GraphMLExport::vemraRelease() const { return "4.5"; }
-std::list<std::string> GraphMLExport::fileExtensions() const { return {"graphml"}; }
+GraphMLExport::GraphMLExport(vmr::PluginContext *context) : textformats::TextExport(context, EXPORT_ABOUT) {}
 
 bool GraphMLExport::exportGraph(std::ostream &os) {
   vmr::clearExportRecord(dataSet);
@@ -79,16 +66,6 @@ bool GraphMLExport::exportGraph(std::ostream &os) {
   return written;
 }
 
-GraphMLImportFactory::GraphMLImportFactory() { vmr::PluginLister::registerPlugin(this); }
-vmr::Plugin *GraphMLImportFactory::createPluginObject(vmr::PluginContext *context) {
-  return new GraphMLImport(context);
-}
-
-GraphMLExportFactory::GraphMLExportFactory() { vmr::PluginLister::registerPlugin(this); }
-vmr::Plugin *GraphMLExportFactory::createPluginObject(vmr::PluginContext *context) {
-  return new GraphMLExport(context);
-}
-
 // The library's factories; their base destructors unregister them at unload.
-GRAPHML_LIBRARY_PRIVATE GraphMLImportFactory GraphMLImportFactoryInitializer;
-GRAPHML_LIBRARY_PRIVATE GraphMLExportFactory GraphMLExportFactoryInitializer;
+TEXTFORMATS_LIBRARY_PRIVATE GraphMLImportFactory GraphMLImportFactoryInitializer;
+TEXTFORMATS_LIBRARY_PRIVATE GraphMLExportFactory GraphMLExportFactoryInitializer;

@@ -26,6 +26,7 @@
 #include <vemra/PropertyClasses.h>
 
 #include "NodeIds.h"
+#include "OneElement.h"
 #include "TableHeader.h"
 #include "TableValues.h"
 #include "TablesNames.h"
@@ -50,21 +51,7 @@ const std::uint32_t MOST_ELEMENTS = 0xFFFFFFFEu;
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-/// Yields one element once: how one node or edge joins a subgraph.
-template <typename T>
-class OneElement : public vmr::Iterator<T> {
-public:
-  explicit OneElement(T element) : element(element) {}
-  T next() override {
-    done = true;
-    return element;
-  }
-  bool hasNext() override { return !done; }
-
-private:
-  T element;
-  bool done = false;
-};
+using textformats::OneElement;
 
 // --- the two kinds of element -------------------------------------------------
 
