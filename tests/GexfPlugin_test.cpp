@@ -139,6 +139,29 @@ TEST(GexfTool, ConvertsTheSamplesToGexfAndBackWhole) {
     EXPECT_EQ(second.out, first.out) << sample;
   }
 }
+
+// Every text format keeps node names in one property, so a name given in
+// GEXF is the GraphML id, the DOT name and the CSV id of the same node, and
+// comes back to GEXF as it was.
+TEST(GexfTool, NodeNamesPassThroughTheOtherTextFormats) {
+  TempDir dir;
+  const std::string gexf = dir.file("g.gexf",
+                                    "<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\"><graph defaultedgetype="
+                                    "\"directed\"><nodes><node id=\"Alice\"/><node id=\"Bob\"/></nodes><edges>"
+                                    "<edge source=\"Bob\" target=\"Alice\"/></edges></graph></gexf>\n");
+  const std::string graphml = dir.path + "/g.graphml", dot = dir.path + "/g.dot", csv = dir.path + "/g.csv",
+                    back = dir.path + "/back.gexf";
+  ASSERT_EQ(runTool("convert '" + gexf + "' '" + graphml + "'", dir).status, 0);
+  EXPECT_NE(dir.read("g.graphml").find("<node id=\"Alice\""), std::string::npos);
+  ASSERT_EQ(runTool("convert '" + graphml + "' '" + dot + "'", dir).status, 0);
+  EXPECT_NE(dir.read("g.dot").find("Bob -> Alice"), std::string::npos) << dir.read("g.dot");
+  ASSERT_EQ(runTool("convert '" + dot + "' '" + csv + "'", dir).status, 0);
+  EXPECT_EQ(dir.read("g.csv").substr(0, 18), "src,dst\nBob,Alice\n") << dir.read("g.csv");
+  ASSERT_EQ(runTool("convert '" + csv + "' '" + back + "'", dir).status, 0);
+  const std::string text = dir.read("back.gexf");
+  EXPECT_NE(text.find("<node id=\"Alice\""), std::string::npos) << text;
+  EXPECT_NE(text.find("source=\"Bob\" target=\"Alice\""), std::string::npos) << text;
+}
 #endif
 
 } // namespace

@@ -1463,15 +1463,7 @@ bool readChannel(const char *text, unsigned char &channel) {
   return true;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
+using textformats::hexDigit;
 
 bool Reader::readColor(Attributes attributes, bool nodes, std::uint32_t element) {
   unsigned char rgba[4] = {0, 0, 0, 255};
@@ -1747,21 +1739,12 @@ std::vector<std::string> GexfReader::notes() const { return state->notes(); }
 
 bool readGexfBytes(const char *bytes, std::size_t size, vmr::Graph *graph, ReadFailure &failure,
                    std::vector<std::string> *notes) {
-  GexfReader reader(graph, nullptr, size);
-  return textformats::feedWhole(reader, bytes, size, failure, notes);
+  return textformats::readDocumentBytes<GexfReader>(bytes, size, graph, failure, notes);
 }
 
 bool readGexfFile(const std::string &path, vmr::Graph *graph, vmr::ProgressReporter *progress,
                   ReadFailure &failure, std::vector<std::string> *notes) {
-  textformats::DocumentFile file;
-  failure = ReadFailure();
-  if (!file.open(path, failure.reason))
-    return false;
-  GexfReader reader(graph, progress, file.size());
-  const bool read = file.feedTo(reader, failure);
-  if (notes != nullptr)
-    *notes = reader.notes();
-  return read;
+  return textformats::readDocumentFile<GexfReader>(path, graph, progress, failure, notes);
 }
 
 bool looksLikeGexf(const std::string &head) {

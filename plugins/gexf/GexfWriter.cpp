@@ -27,9 +27,11 @@
 
 #include <vemra/PropertyClasses.h>
 
+#include "ElementSides.h"
 #include "GexfNames.h"
 #include "GexfValues.h"
 #include "OutputBuffer.h"
+#include "SubGraphs.h"
 
 using vmr::Graph;
 using vmr::PropertyInterface;
@@ -53,47 +55,8 @@ void putReal(Output &out, R v) {
 
 // --- the two sides of a property ---------------------------------------------------
 
-struct NodeSide {
-  typedef vmr::node Element;
-  static constexpr bool nodes = true;
-  template <typename P>
-  static auto value(const P &p, std::uint32_t id) -> decltype(p.getNodeValue(vmr::node(id))) {
-    return p.getNodeValue(vmr::node(id));
-  }
-  template <typename P>
-  static auto defaultValue(const P &p) { return p.getNodeDefaultValue(); }
-  static std::string text(const PropertyInterface &p, std::uint32_t id) {
-    return p.getNodeStringValue(vmr::node(id));
-  }
-  static std::string defaultText(const PropertyInterface &p) { return p.getNodeDefaultStringValue(); }
-  static unsigned int held(const PropertyInterface &p) { return p.numberOfNonDefaultValuatedNodes(); }
-  static bool holdsOwn(const PropertyInterface &p, std::uint32_t id) {
-    std::unique_ptr<vmr::DataMem> v(p.getNonDefaultDataMemValue(vmr::node(id)));
-    return v != nullptr;
-  }
-  static bool contains(const Graph &g, std::uint32_t id) { return g.containsNode(vmr::node(id)); }
-};
-
-struct EdgeSide {
-  typedef vmr::edge Element;
-  static constexpr bool nodes = false;
-  template <typename P>
-  static auto value(const P &p, std::uint32_t id) -> decltype(p.getEdgeValue(vmr::edge(id))) {
-    return p.getEdgeValue(vmr::edge(id));
-  }
-  template <typename P>
-  static auto defaultValue(const P &p) { return p.getEdgeDefaultValue(); }
-  static std::string text(const PropertyInterface &p, std::uint32_t id) {
-    return p.getEdgeStringValue(vmr::edge(id));
-  }
-  static std::string defaultText(const PropertyInterface &p) { return p.getEdgeDefaultStringValue(); }
-  static unsigned int held(const PropertyInterface &p) { return p.numberOfNonDefaultValuatedEdges(); }
-  static bool holdsOwn(const PropertyInterface &p, std::uint32_t id) {
-    std::unique_ptr<vmr::DataMem> v(p.getNonDefaultDataMemValue(vmr::edge(id)));
-    return v != nullptr;
-  }
-  static bool contains(const Graph &g, std::uint32_t id) { return g.containsEdge(vmr::edge(id)); }
-};
+using textformats::EdgeSide;
+using textformats::NodeSide;
 
 /// Whether a text form may hold a NaN, which equals no value, itself
 /// included: an element that holds no value of its own then reads back as
@@ -267,7 +230,6 @@ public:
   bool write(std::string &reason);
 
 private:
-  void collectGraphs();
   bool checkReserved();
   bool chooseHierarchy();
   bool planProperties();
@@ -343,16 +305,6 @@ bool Writer::goOn(unsigned long long done) {
     return true;
   failure = "cancelled";
   return false;
-}
-
-void Writer::collectGraphs() {
-  std::deque<const Graph *> pending(root.subGraphs().begin(), root.subGraphs().end());
-  while (!pending.empty()) {
-    const Graph *g = pending.front();
-    pending.pop_front();
-    subGraphs.push_back(g);
-    pending.insert(pending.end(), g->subGraphs().begin(), g->subGraphs().end());
-  }
 }
 
 // The reserved properties are written in their places only: whatever those
@@ -1013,7 +965,7 @@ bool Writer::writeEdges() {
 }
 
 bool Writer::write(std::string &reason) {
-  collectGraphs();
+  subGraphs = textformats::subGraphsBreadthFirst(root);
   label = dynamic_cast<const vmr::StringProperty *>(root.localProperty(LABEL_PROPERTY));
   const bool written = checkReserved() && chooseHierarchy() && declareMembership() && planProperties() &&
                        writeHeader() && writeAttributes() && writeDatasets() && writeNodes() &&
@@ -1023,12 +975,7 @@ bool Writer::write(std::string &reason) {
     return false;
   }
   out.put("</graph>\n</gexf>\n");
-  out.flush();
-  if (!out.good()) {
-    reason = "unwritable: the output cannot be written";
-    return false;
-  }
-  return true;
+  return out.finish(reason, "unwritable: the output cannot be written");
 }
 
 } // namespace

@@ -2025,21 +2025,12 @@ const std::vector<std::string> &GraphMLReader::notes() const { return state->not
 
 bool readGraphMLBytes(const char *bytes, std::size_t size, vmr::Graph *graph, ReadFailure &failure,
                       std::vector<std::string> *notes) {
-  GraphMLReader reader(graph, nullptr, size);
-  return textformats::feedWhole(reader, bytes, size, failure, notes);
+  return textformats::readDocumentBytes<GraphMLReader>(bytes, size, graph, failure, notes);
 }
 
 bool readGraphMLFile(const std::string &path, vmr::Graph *graph, vmr::ProgressReporter *progress,
                      ReadFailure &failure, std::vector<std::string> *notes) {
-  textformats::DocumentFile file;
-  failure = ReadFailure();
-  if (!file.open(path, failure.reason))
-    return false;
-  GraphMLReader reader(graph, progress, file.size());
-  const bool read = file.feedTo(reader, failure);
-  if (notes != nullptr)
-    *notes = reader.notes();
-  return read;
+  return textformats::readDocumentFile<GraphMLReader>(path, graph, progress, failure, notes);
 }
 
 } // namespace graphml

@@ -27,11 +27,13 @@
 
 #include <vemra/PropertyClasses.h>
 
+#include "ElementSides.h"
 #include "GraphMLNames.h"
 #include "GraphMLValues.h"
 #include "GraphMLVisual.h"
 #include "NodeIds.h"
 #include "OutputBuffer.h"
+#include "SubGraphs.h"
 
 using vmr::Graph;
 using vmr::PropertyInterface;
@@ -47,37 +49,8 @@ using Output = textformats::XmlOutput;
 
 // --- the values of one key --------------------------------------------------------
 
-struct NodeSide {
-  typedef vmr::node Element;
-  static const char *domain() { return "node"; }
-  template <typename P>
-  static auto value(const P &p, unsigned int id) { return p.getNodeValue(vmr::node(id)); }
-  template <typename P>
-  static auto defaultValue(const P &p) { return p.getNodeDefaultValue(); }
-  static std::string text(const PropertyInterface &p, unsigned int id) {
-    return p.getNodeStringValue(vmr::node(id));
-  }
-  static std::string defaultText(const PropertyInterface &p) { return p.getNodeDefaultStringValue(); }
-  template <typename P>
-  static auto classDefault(const P &) { return P::NodeTypeClass::defaultValue(); }
-  static bool contains(const Graph &g, unsigned int id) { return g.containsNode(vmr::node(id)); }
-};
-
-struct EdgeSide {
-  typedef vmr::edge Element;
-  static const char *domain() { return "edge"; }
-  template <typename P>
-  static auto value(const P &p, unsigned int id) { return p.getEdgeValue(vmr::edge(id)); }
-  template <typename P>
-  static auto defaultValue(const P &p) { return p.getEdgeDefaultValue(); }
-  static std::string text(const PropertyInterface &p, unsigned int id) {
-    return p.getEdgeStringValue(vmr::edge(id));
-  }
-  static std::string defaultText(const PropertyInterface &p) { return p.getEdgeDefaultStringValue(); }
-  template <typename P>
-  static auto classDefault(const P &) { return P::EdgeTypeClass::defaultValue(); }
-  static bool contains(const Graph &g, unsigned int id) { return g.containsEdge(vmr::edge(id)); }
-};
+using textformats::EdgeSide;
+using textformats::NodeSide;
 
 // Whether a value is another, exactly: the host compares coordinates within
 // a tolerance, but what the document holds must be what the graph holds,
@@ -488,7 +461,6 @@ public:
   bool write(std::string &reason);
 
 private:
-  void collectGraphs();
   void findViewProperties();
   bool writeHeader();
   void planAttributeKeys();
@@ -549,16 +521,6 @@ bool Writer::goOn(unsigned long long done, unsigned long long total) {
     return true;
   failure = "cancelled";
   return false;
-}
-
-void Writer::collectGraphs() {
-  std::deque<const Graph *> pending(root.subGraphs().begin(), root.subGraphs().end());
-  while (!pending.empty()) {
-    const Graph *g = pending.front();
-    pending.pop_front();
-    subGraphs.push_back(g);
-    pending.insert(pending.end(), g->subGraphs().begin(), g->subGraphs().end());
-  }
 }
 
 bool Writer::writeHeader() {
@@ -776,7 +738,7 @@ bool Writer::planPropertyKey(const Graph &owner, const PropertyInterface &p, boo
     return true;
   column->property = p.getName();
   PlannedKey key;
-  key.domain = Side::domain();
+  key.domain = Side::noun();
   key.type = type != nullptr ? type : "string";
   if (type == nullptr)
     key.extra = std::string(" ") + KEY_TYPE + "=\"" + p.getTypename() + "\"";
@@ -789,7 +751,7 @@ bool Writer::planPropertyKey(const Graph &owner, const PropertyInterface &p, boo
     key.name = name;
     // A name the reader settled a clash with, "NAME (node)" on the node
     // side, is written as NAME again where no other key of the side has it.
-    const std::string suffix = std::string(" (") + Side::domain() + ")";
+    const std::string suffix = std::string(" (") + Side::noun() + ")";
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
       key.name = name.substr(0, name.size() - suffix.size());
       key.ownName = name;
@@ -1083,7 +1045,7 @@ bool Writer::writeEdges() {
 }
 
 bool Writer::write(std::string &reason) {
-  collectGraphs();
+  subGraphs = textformats::subGraphsBreadthFirst(root);
   findViewProperties();
   chooseNodeIds();
   chooseDirections();

@@ -25,6 +25,7 @@
 
 #include <vemra/PropertyClasses.h>
 
+#include "ElementSides.h"
 #include "NodeIds.h"
 #include "OneElement.h"
 #include "TableHeader.h"
@@ -55,31 +56,8 @@ using textformats::OneElement;
 
 // --- the two kinds of element -------------------------------------------------
 
-struct NodeSide {
-  static const char *noun() { return "node"; }
-  template <typename P, typename V>
-  static void set(P &p, std::uint32_t id, const V &v) { p.setNodeValue(vmr::node(id), v); }
-  static bool setText(PropertyInterface &p, std::uint32_t id, const std::string &text) {
-    return p.setNodeStringValue(vmr::node(id), text);
-  }
-  static void join(Graph &subGraph, std::uint32_t id) {
-    OneElement<vmr::node> one{vmr::node(id)};
-    subGraph.addNodesFrom(&one);
-  }
-};
-
-struct EdgeSide {
-  static const char *noun() { return "edge"; }
-  template <typename P, typename V>
-  static void set(P &p, std::uint32_t id, const V &v) { p.setEdgeValue(vmr::edge(id), v); }
-  static bool setText(PropertyInterface &p, std::uint32_t id, const std::string &text) {
-    return p.setEdgeStringValue(vmr::edge(id), text);
-  }
-  static void join(Graph &subGraph, std::uint32_t id) {
-    OneElement<vmr::edge> one{vmr::edge(id)};
-    subGraph.addEdgesFrom(&one);
-  }
-};
+using textformats::EdgeSide;
+using textformats::NodeSide;
 
 // --- the text of the values a column's type reads itself --------------------------
 // Each parse returns false with what the text is not, for the message.

@@ -75,6 +75,33 @@ bool feedWhole(Reader &reader, const char *bytes, std::size_t size, ReadFailure 
   return read;
 }
 
+/// Reads the file at path with a Reader made of (graph, progress, the
+/// file's size), handed the file a piece at a time; false with the failure
+/// on any problem, a file that cannot be opened or read included (line and
+/// column 0). notes (may be null) receives the reader's notes whatever the
+/// outcome.
+template <typename Reader, typename Graph, typename Progress, typename Notes>
+bool readDocumentFile(const std::string &path, Graph *graph, Progress *progress, ReadFailure &failure,
+                      Notes *notes) {
+  DocumentFile file;
+  failure = ReadFailure();
+  if (!file.open(path, failure.reason))
+    return false;
+  Reader reader(graph, progress, file.size());
+  const bool read = file.feedTo(reader, failure);
+  if (notes != nullptr)
+    *notes = reader.notes();
+  return read;
+}
+
+/// Reads a document held in memory with a Reader made of (graph, no
+/// progress, its size).
+template <typename Reader, typename Graph, typename Notes>
+bool readDocumentBytes(const char *bytes, std::size_t size, Graph *graph, ReadFailure &failure, Notes *notes) {
+  Reader reader(graph, nullptr, size);
+  return feedWhole(reader, bytes, size, failure, notes);
+}
+
 } // namespace textformats
 
 #endif

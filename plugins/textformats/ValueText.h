@@ -25,6 +25,18 @@ std::string_view trimmed(std::string_view text);
 /// Whether a and b are the same text but for the letter case of ASCII.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+/// The value of a hexadecimal digit in either letter case, -1 for another
+/// character.
+inline int hexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 /// "true", "false" in any letter case, "1", "0".
 bool parseBoolean(std::string_view text, bool &value);
 
