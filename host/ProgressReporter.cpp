@@ -1,5 +1,9 @@
 #include <vemra/ProgressReporter.h>
 
+#include <ostream>
+
+#include <vemra/Log.h>
+
 namespace vmr {
 
 ProgressReporter::~ProgressReporter() {}
@@ -32,6 +36,15 @@ bool RecordingProgressReporter::progress(unsigned long long done, unsigned long 
   if (progressRecorded)
     recorded.push_back("progress(" + std::to_string(done) + "/" + std::to_string(total) + ")");
   return true;
+}
+
+void reportToUser(ProgressReporter *progress, const std::string &message) {
+  if (progress == nullptr) {
+    error() << message << std::endl;
+    return;
+  }
+  progress->reportError(message);
+  error() << progress->errorMessage() << std::endl;
 }
 
 } // namespace vmr

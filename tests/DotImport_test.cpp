@@ -21,6 +21,7 @@
 #include "DotNames.h"
 #include "DotReader.h"
 #include "DotScan.h"
+#include "PluginTestSupport.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -59,14 +60,7 @@ struct Read {
   }
 };
 
-template <typename T>
-std::vector<unsigned int> idsOf(vmr::Iterator<T> *it) {
-  std::vector<unsigned int> ids;
-  while (it->hasNext())
-    ids.push_back(it->next().id);
-  delete it;
-  return ids;
-}
+using plugintest::idsOf;
 
 TEST(DotImport, NodesEdgesAndNamesComeInCgraphsOrder) {
   const Read r("digraph G { b -> a [key=k1]; a -> b; \"c d\"; b -> a; b -> b }");

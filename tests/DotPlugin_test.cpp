@@ -25,43 +25,25 @@
 #include <vemra/RunRecord.h>
 #include <vemra/StringProperty.h>
 
+#include "PluginTestSupport.h"
 #include "DotExportImport.h"
 
 namespace {
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/dot-plugin-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string file(const std::string &name, const std::string &content) const {
-    const std::string at = path + "/" + name;
-    std::ofstream(at, std::ios::binary) << content;
-    return at;
-  }
-  std::string path;
+using plugintest::TempDir;
+#ifdef VMRB_TOOL
+using plugintest::runTool;
+using plugintest::ToolRun;
+#endif
+
+/// A run of the DOT importer.
+struct PluginRun : plugintest::PluginRun {
+  PluginRun() : plugintest::PluginRun("dot") {}
 };
 
 const std::string GOOD = "digraph {\n  a [label=A];\n  a -> b;\n}\n";
 const std::string BAD = "digraph {\n  a -> b\n  c -> ; }\n";
 const std::string WARNED = "digraph { 1a }\n";
-
-struct PluginRun {
-  std::unique_ptr<vmr::Graph> graph{vmr::newGraph()};
-  vmr::DataSet parameters;
-  vmr::RecordingProgressReporter progress;
-
-  bool importFile(const std::string &path, const std::string &extension = "dot") {
-    parameters.set(vmr::run::FILE_NAME, path);
-    vmr::AlgorithmContext context(graph.get(), &parameters, &progress);
-    const std::string name = vmr::PluginLister::importPluginForExtension(extension);
-    std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(name, &context));
-    auto *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
-    return importer != nullptr && importer->importGraph();
-  }
-};
 
 TEST(DotPlugins, AreFoundByBothExtensions) {
   for (const char *extension : {"dot", "gv", "DOT"}) {
@@ -136,27 +118,6 @@ TEST(DotPlugins, AFailedExportRecordsWhy) {
 }
 
 #ifdef VMRB_TOOL
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-ToolRun runTool(const std::string &arguments, const TempDir &dir) {
-  ToolRun run;
-  const std::string outFile = dir.path + "/stdout", errFile = dir.path + "/stderr";
-  const std::string command = std::string("'") + VMRB_TOOL + "' " + arguments + " >'" + outFile +
-                              "' 2>'" + errFile + "'";
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream o(outFile), e(errFile);
-  std::stringstream os, es;
-  os << o.rdbuf();
-  es << e.rdbuf();
-  run.out = os.str();
-  run.err = es.str();
-  return run;
-}
-
 TEST(DotTool, ChecksATextWithLineAndColumn) {
   TempDir dir;
   const std::string bad = dir.file("bad.dot", BAD);

@@ -235,16 +235,16 @@ TEST(GexfExport, RefusesWhatItsReservedPlacesCannotSay) {
     std::string reason;
   } cases[] = {
       {"ids of another class", [](vmr::Graph &g) { add<vmr::IntegerProperty>(g, gexf::ID_PROPERTY); },
-       "unwritable: the property \"gexf::id\" is kept for GEXF's ids and must be a string property, not integer"},
+       "unwritable: the property \"graphml::id\" is kept for GEXF's ids and must be a string property, not integer"},
       {"a node without id",
        [](vmr::Graph &g) { add<vmr::StringProperty>(g, gexf::ID_PROPERTY)->setNodeValue(vmr::node(0), "a"); },
-       "unwritable: node 1 has no \"gexf::id\" value"},
+       "unwritable: node 1 has no \"graphml::id\" value"},
       {"an id twice",
        [](vmr::Graph &g) {
          auto *ids = add<vmr::StringProperty>(g, gexf::ID_PROPERTY);
          ids->setAllNodeValue("same");
        },
-       "unwritable: nodes 0 and 1 have the same \"gexf::id\" \"same\""},
+       "unwritable: nodes 0 and 1 have the same \"graphml::id\" \"same\""},
       {"an edge type",
        [](vmr::Graph &g) { add<vmr::StringProperty>(g, gexf::TYPE_PROPERTY)->setAllEdgeValue("up"); },
        "unwritable: the property \"gexf::type\" holds \"up\" on edge 0, not directed, undirected or mutual"},

@@ -17,10 +17,10 @@
 #include <vemra/Graph.h>
 #include <vemra/PropertyClasses.h>
 
-#include "GexfIdTable.h"
 #include "GexfNames.h"
 #include "GexfReader.h"
 #include "GexfValues.h"
+#include "NodeIds.h"
 
 namespace {
 
@@ -334,14 +334,14 @@ TEST(GexfImport, RecognizesADocumentByItsRootElement) {
 }
 
 TEST(GexfIdTable, FindsEveryIdItHoldsAndNoOther) {
-  gexf::IdTable table;
+  textformats::NodeIdTable table;
   for (std::uint32_t i = 0; i < 5000; ++i)
     ASSERT_TRUE(table.insert("id" + std::to_string(i * 7), i));
   EXPECT_FALSE(table.insert("id7", 99));
   for (std::uint32_t i = 0; i < 5000; ++i)
     ASSERT_EQ(table.find("id" + std::to_string(i * 7)), i);
-  EXPECT_EQ(table.find("id8"), gexf::IdTable::ABSENT);
-  EXPECT_EQ(table.find(""), gexf::IdTable::ABSENT);
+  EXPECT_EQ(table.find("id8"), textformats::NodeIdTable::ABSENT);
+  EXPECT_EQ(table.find(""), textformats::NodeIdTable::ABSENT);
 }
 
 // --- refusals ----------------------------------------------------------------------

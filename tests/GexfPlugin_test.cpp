@@ -25,23 +25,20 @@
 #include <vemra/RunRecord.h>
 #include <vemra/StringProperty.h>
 
+#include "PluginTestSupport.h"
 #include "GexfExportImport.h"
 
 namespace {
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/gexf-plugin-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string file(const std::string &name, const std::string &content) const {
-    const std::string at = path + "/" + name;
-    std::ofstream(at, std::ios::binary) << content;
-    return at;
-  }
-  std::string path;
+using plugintest::TempDir;
+#ifdef VMRB_TOOL
+using plugintest::runTool;
+using plugintest::ToolRun;
+#endif
+
+/// A run of the GEXF importer.
+struct PluginRun : plugintest::PluginRun {
+  PluginRun() : plugintest::PluginRun("gexf") {}
 };
 
 const std::string GOOD = "<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\">\n"
@@ -50,21 +47,6 @@ const std::string GOOD = "<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\">\n
                          "<nodes><node id=\"c\"><spells><spell start=\"1\"/></spells></node></nodes></graph></gexf>\n";
 const std::string BAD = "<gexf xmlns=\"http://gexf.net/1.3\">\n<graph><nodes><node id=\"a\"/></nodes>\n"
                         "  <edges><edge source=\"a\" target=\"zz\"/></edges></graph></gexf>\n";
-
-struct PluginRun {
-  std::unique_ptr<vmr::Graph> graph{vmr::newGraph()};
-  vmr::DataSet parameters;
-  vmr::RecordingProgressReporter progress;
-
-  bool importFile(const std::string &path) {
-    parameters.set(vmr::run::FILE_NAME, path);
-    vmr::AlgorithmContext context(graph.get(), &parameters, &progress);
-    const std::string name = vmr::PluginLister::importPluginForExtension("gexf");
-    std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(name, &context));
-    auto *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
-    return importer != nullptr && importer->importGraph();
-  }
-};
 
 TEST(GexfPlugins, AreFoundByTheirExtensionAndTheirFirstBytes) {
   EXPECT_EQ(vmr::PluginLister::importPluginForExtension("GEXF"), "GEXF Import");
@@ -133,27 +115,6 @@ TEST(GexfPlugins, AFailedExportRecordsWhy) {
 }
 
 #ifdef VMRB_TOOL
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-ToolRun runTool(const std::string &arguments, const TempDir &dir) {
-  ToolRun run;
-  const std::string outFile = dir.path + "/stdout", errFile = dir.path + "/stderr";
-  const std::string command = std::string("'") + VMRB_TOOL + "' " + arguments + " >'" + outFile +
-                              "' 2>'" + errFile + "'";
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream o(outFile), e(errFile);
-  std::stringstream os, es;
-  os << o.rdbuf();
-  es << e.rdbuf();
-  run.out = os.str();
-  run.err = es.str();
-  return run;
-}
-
 TEST(GexfTool, ChecksADocumentWithLineAndColumn) {
   TempDir dir;
   const std::string bad = dir.file("bad.gexf", BAD);
@@ -177,6 +138,29 @@ TEST(GexfTool, ConvertsTheSamplesToGexfAndBackWhole) {
     ASSERT_EQ(first.status, 0);
     EXPECT_EQ(second.out, first.out) << sample;
   }
+}
+
+// Every text format keeps node names in one property, so a name given in
+// GEXF is the GraphML id, the DOT name and the CSV id of the same node, and
+// comes back to GEXF as it was.
+TEST(GexfTool, NodeNamesPassThroughTheOtherTextFormats) {
+  TempDir dir;
+  const std::string gexf = dir.file("g.gexf",
+                                    "<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\"><graph defaultedgetype="
+                                    "\"directed\"><nodes><node id=\"Alice\"/><node id=\"Bob\"/></nodes><edges>"
+                                    "<edge source=\"Bob\" target=\"Alice\"/></edges></graph></gexf>\n");
+  const std::string graphml = dir.path + "/g.graphml", dot = dir.path + "/g.dot", csv = dir.path + "/g.csv",
+                    back = dir.path + "/back.gexf";
+  ASSERT_EQ(runTool("convert '" + gexf + "' '" + graphml + "'", dir).status, 0);
+  EXPECT_NE(dir.read("g.graphml").find("<node id=\"Alice\""), std::string::npos);
+  ASSERT_EQ(runTool("convert '" + graphml + "' '" + dot + "'", dir).status, 0);
+  EXPECT_NE(dir.read("g.dot").find("Bob -> Alice"), std::string::npos) << dir.read("g.dot");
+  ASSERT_EQ(runTool("convert '" + dot + "' '" + csv + "'", dir).status, 0);
+  EXPECT_EQ(dir.read("g.csv").substr(0, 18), "src,dst\nBob,Alice\n") << dir.read("g.csv");
+  ASSERT_EQ(runTool("convert '" + csv + "' '" + back + "'", dir).status, 0);
+  const std::string text = dir.read("back.gexf");
+  EXPECT_NE(text.find("<node id=\"Alice\""), std::string::npos) << text;
+  EXPECT_NE(text.find("source=\"Bob\" target=\"Alice\""), std::string::npos) << text;
 }
 #endif
 

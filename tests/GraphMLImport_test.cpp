@@ -16,6 +16,7 @@
 #include <vemra/Graph.h>
 #include "GraphMLNames.h"
 #include "GraphMLReader.h"
+#include "PluginTestSupport.h"
 #include <vemra/BooleanVectorProperty.h>
 #include <vemra/ColorProperty.h>
 #include <vemra/DoubleVectorProperty.h>
@@ -60,14 +61,7 @@ std::string doc(const std::string &keys, const std::string &body,
   return HEAD + keys + "<graph id=\"G\"" + graphAttributes + ">\n" + body + "</graph>\n" + TAIL;
 }
 
-template <typename T>
-std::vector<unsigned int> idsOf(vmr::Iterator<T> *it) {
-  std::vector<unsigned int> ids;
-  while (it->hasNext())
-    ids.push_back(it->next().id);
-  delete it;
-  return ids;
-}
+using plugintest::idsOf;
 
 TEST(GraphMLImport, NodesAndEdgesKeepTheirOrderParallelEdgesAndLoops) {
   Read r(doc("", "<node id=\"n0\"/><node id=\"n1\"/><node id=\"n2\"/>"

@@ -19,6 +19,7 @@
 #include <vemra/DataSet.h>
 #include <vemra/ExportModule.h>
 #include <vemra/Graph.h>
+#include "PluginTestSupport.h"
 #include "GraphMLExportImport.h"
 #include <vemra/ImportModule.h>
 #include <vemra/PluginContext.h>
@@ -28,19 +29,15 @@
 
 namespace {
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/graphml-plugin-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string file(const std::string &name, const std::string &content) const {
-    const std::string at = path + "/" + name;
-    std::ofstream(at, std::ios::binary) << content;
-    return at;
-  }
-  std::string path;
+using plugintest::TempDir;
+#ifdef VMRB_TOOL
+using plugintest::runTool;
+using plugintest::ToolRun;
+#endif
+
+/// A run of the GraphML importer.
+struct PluginRun : plugintest::PluginRun {
+  PluginRun() : plugintest::PluginRun("graphml") {}
 };
 
 const std::string GOOD =
@@ -52,21 +49,6 @@ const std::string BAD =
     "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
     "<graph edgedefault=\"directed\"><node id=\"a\"/>\n"
     "  <edge source=\"a\" target=\"zz\"/></graph></graphml>\n";
-
-struct PluginRun {
-  std::unique_ptr<vmr::Graph> graph{vmr::newGraph()};
-  vmr::DataSet parameters;
-  vmr::RecordingProgressReporter progress;
-
-  bool importFile(const std::string &path) {
-    parameters.set("file::filename", path);
-    vmr::AlgorithmContext context(graph.get(), &parameters, &progress);
-    const std::string name = vmr::PluginLister::importPluginForExtension("graphml");
-    std::unique_ptr<vmr::Plugin> plugin(vmr::PluginLister::createPlugin(name, &context));
-    auto *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
-    return importer != nullptr && importer->importGraph();
-  }
-};
 
 TEST(GraphMLPlugins, AreFoundByTheirExtension) {
   EXPECT_EQ(vmr::PluginLister::importPluginForExtension("GraphML"), "GraphML Import");
@@ -142,28 +124,6 @@ TEST(GraphMLPlugins, AFailedExportRecordsWhy) {
 }
 
 #ifdef VMRB_TOOL
-/// Runs the tool; its exit status, standard output and standard error.
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-ToolRun runTool(const std::string &arguments, const TempDir &dir) {
-  ToolRun run;
-  const std::string outFile = dir.path + "/stdout", errFile = dir.path + "/stderr";
-  const std::string command = std::string("'") + VMRB_TOOL + "' " + arguments + " >'" + outFile +
-                              "' 2>'" + errFile + "'";
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream o(outFile), e(errFile);
-  std::stringstream os, es;
-  os << o.rdbuf();
-  es << e.rdbuf();
-  run.out = os.str();
-  run.err = es.str();
-  return run;
-}
-
 TEST(GraphMLTool, ChecksADocumentWithLineAndColumn) {
   TempDir dir;
   const std::string bad = dir.file("bad.graphml", BAD);

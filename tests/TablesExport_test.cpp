@@ -116,10 +116,10 @@ TEST(TablesExport, IdsComeFromTheIdPropertyWhenItNamesEveryNodeOnce) {
   ids->setNodeValue(vmr::node(1), "a b");
   out = written(*graph);
   EXPECT_FALSE(out.ok);
-  EXPECT_EQ(out.reason, "the node id \"a b\" of csv::id names node 1 and another");
+  EXPECT_EQ(out.reason, "the node id \"a b\" of graphml::id names node 1 and another");
   ids->setNodeValue(vmr::node(1), "");
   out = written(*graph);
-  EXPECT_EQ(out.reason, "node 1 has no id in csv::id (an empty string), which holds the node ids");
+  EXPECT_EQ(out.reason, "node 1 has no id in graphml::id (an empty string), which holds the node ids");
 }
 
 TEST(TablesExport, SubgraphsAreColumnsOfMembers) {
@@ -175,7 +175,7 @@ TEST(TablesExport, WhatTheTablesCannotHoldIsRefused) {
                                     "which names the columns of subgraph members");
   auto typed = graphOf(1, {});
   typed->getLocalProperty<vmr::IntegerProperty>(tables::ID_PROPERTY);
-  EXPECT_EQ(written(*typed).reason, "the property csv::id holds the node ids and must be a string property, "
+  EXPECT_EQ(written(*typed).reason, "the property graphml::id holds the node ids and must be a string property, "
                                     "not integer");
 }
 

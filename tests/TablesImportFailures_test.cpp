@@ -85,8 +85,8 @@ const Case CASES[] = {
     {"HeldTextOfAnotherType", "id,w\n0,abc\n", "src,dst,w:double\n", 1, 9, 8,
      "line 1, column 9: malformed: column \"w:double\" gives the property \"w\" the type double, "
      "but the node table's untyped column holds \"abc\", which is not a double"},
-    {"TheIdPropertyAsAColumn", nullptr, "src,dst,csv::id\n", 1, 9, 8,
-     "line 1, column 9: malformed: the column name csv::id is reserved for the node ids, which "
+    {"TheIdPropertyAsAColumn", nullptr, "src,dst,graphml::id\n", 1, 9, 8,
+     "line 1, column 9: malformed: the column name graphml::id is reserved for the node ids, which "
      "the column id of the node table holds"},
     {"EmptyEdgeTable", nullptr, "\n\n", 3, 1, 2,
      "line 3, column 1: malformed: the edge table is empty: it has no header row"},

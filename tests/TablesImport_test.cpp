@@ -177,9 +177,9 @@ TEST(TablesImport, APropertyOfBothTablesHasOneTypeForBoth) {
 }
 
 TEST(TablesImport, HeaderNamesWithColonsAndWithoutNames) {
-  const Read read = readTables("src,dst,graphml::id,time:12:30,a::integer,,:double\n0,1,k,t,5,u,2\n");
+  const Read read = readTables("src,dst,gexf::type,time:12:30,a::integer,,:double\n0,1,k,t,5,u,2\n");
   ASSERT_TRUE(read.ok) << read.failure.text();
-  EXPECT_EQ(typeOf(*read.graph, "graphml::id"), "string");
+  EXPECT_EQ(typeOf(*read.graph, "gexf::type"), "string");
   EXPECT_EQ(typeOf(*read.graph, "time:12:30"), "string");
   EXPECT_EQ(typeOf(*read.graph, "a:"), "integer");
   EXPECT_EQ(edgeText(*read.graph, "_c5", 0), "u");

@@ -27,68 +27,22 @@
 #include <vemra/ProgressReporter.h>
 #include <vemra/StringProperty.h>
 
+#include "PluginTestSupport.h"
 #include "TablesExportImport.h"
 
 namespace {
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/tables-plugin-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string file(const std::string &name, const std::string &content) const {
-    const std::string at = path + "/" + name;
-    std::ofstream(at, std::ios::binary) << content;
-    return at;
-  }
-  std::string read(const std::string &name) const {
-    std::ifstream in(path + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    DIR *dir = opendir(path.c_str());
-    while (dirent *entry = readdir(dir))
-      if (entry->d_name[0] != '.' || (entry->d_name[1] != '\0' && entry->d_name[1] != '.'))
-        found.push_back(entry->d_name);
-    closedir(dir);
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-  std::string path;
+using plugintest::exportTo;
+using plugintest::TempDir;
+#ifdef VMRB_TOOL
+using plugintest::runTool;
+using plugintest::ToolRun;
+#endif
+
+/// A run of the CSV importer.
+struct PluginRun : plugintest::PluginRun {
+  PluginRun() : plugintest::PluginRun("csv") {}
 };
-
-struct PluginRun {
-  std::unique_ptr<vmr::Graph> graph{vmr::newGraph()};
-  vmr::DataSet parameters;
-  vmr::RecordingProgressReporter progress;
-
-  bool importFile(const std::string &path) {
-    parameters.set("file::filename", path);
-    vmr::AlgorithmContext context(graph.get(), &parameters, &progress);
-    std::unique_ptr<vmr::Plugin> plugin(
-        vmr::PluginLister::createPlugin(vmr::PluginLister::importPluginForExtension("csv"), &context));
-    auto *importer = dynamic_cast<vmr::ImportModule *>(plugin.get());
-    return importer != nullptr && importer->importGraph();
-  }
-  std::string reason() const {
-    std::string text;
-    parameters.get("import::error::reason", text);
-    return text;
-  }
-};
-
-/// Runs the exporter on graph with the parameters; the stream's text.
-bool exportTo(vmr::Graph &graph, vmr::DataSet &parameters, std::ostream &out) {
-  vmr::AlgorithmContext context(&graph, &parameters, nullptr);
-  std::unique_ptr<vmr::Plugin> plugin(
-      vmr::PluginLister::createPlugin(vmr::PluginLister::exportPluginForExtension("csv"), &context));
-  return dynamic_cast<vmr::ExportModule &>(*plugin).exportGraph(out);
-}
 
 TEST(TablesPlugins, AreFoundByTheirExtension) {
   EXPECT_EQ(vmr::PluginLister::importPluginForExtension("CSV"), "CSV Import");
@@ -183,7 +137,7 @@ TEST(TablesPlugins, ExportWritesTheNodeTableBesideItsOutput) {
   vmr::DataSet parameters;
   parameters.set<std::string>("file::filename", dir.path + "/out.csv");
   std::ostringstream edges;
-  ASSERT_TRUE(exportTo(*graph, parameters, edges));
+  ASSERT_TRUE(exportTo("csv", *graph, parameters, edges));
   EXPECT_EQ(edges.str(), "src,dst\n0,1\n");
   EXPECT_EQ(dir.read("out.nodes.csv"), "id,label:string\n0,\n1,\n2,two\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"out.nodes.csv"});
@@ -202,7 +156,7 @@ TEST(TablesPlugins, AFailedExportLeavesTheOldNodeTable) {
   vmr::DataSet parameters;
   parameters.set<std::string>("file::filename", dir.path + "/out.csv");
   std::ostringstream edges;
-  EXPECT_FALSE(exportTo(*graph, parameters, edges));
+  EXPECT_FALSE(exportTo("csv", *graph, parameters, edges));
   std::string reason;
   parameters.get("export::error::reason", reason);
   EXPECT_EQ(reason, "the value of edge 0 in column \"bad:string\" is not valid UTF-8");
@@ -214,7 +168,7 @@ TEST(TablesPlugins, AFailedExportLeavesTheOldNodeTable) {
   auto good = smallGraph("two");
   std::ostringstream broken;
   broken.setstate(std::ios::badbit);
-  EXPECT_FALSE(exportTo(*good, parameters, broken));
+  EXPECT_FALSE(exportTo("csv", *good, parameters, broken));
   EXPECT_EQ(dir.read("out.nodes.csv"), "old\n");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"out.nodes.csv"});
 }
@@ -224,7 +178,7 @@ TEST(TablesPlugins, WithoutAnOutputNameOnlyTheEdgeTableIsWritten) {
   vmr::DataSet parameters;
   parameters.set<std::string>(tables::DELIMITER_PARAMETER, "\t");
   std::ostringstream edges;
-  EXPECT_FALSE(exportTo(*graph, parameters, edges));
+  EXPECT_FALSE(exportTo("csv", *graph, parameters, edges));
   std::string reason;
   parameters.get("export::error::reason", reason);
   EXPECT_EQ(reason, "node 2 has no edge, so only a node table holds it: there is no node table without "
@@ -238,32 +192,11 @@ TEST(TablesPlugins, WithoutAnOutputNameOnlyTheEdgeTableIsWritten) {
   tabs.set<std::string>(tables::DELIMITER_PARAMETER, "\t");
   tabs.set<bool>(tables::HEADER_PARAMETER, false);
   std::ostringstream out;
-  ASSERT_TRUE(exportTo(*linked, tabs, out));
+  ASSERT_TRUE(exportTo("csv", *linked, tabs, out));
   EXPECT_EQ(out.str(), "1\t0\n");
 }
 
 #ifdef VMRB_TOOL
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-ToolRun runTool(const std::string &arguments, const TempDir &dir) {
-  ToolRun run;
-  const std::string outFile = dir.path + "/.stdout", errFile = dir.path + "/.stderr";
-  const std::string command = std::string("'") + VMRB_TOOL + "' " + arguments + " >'" + outFile +
-                              "' 2>'" + errFile + "'";
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream o(outFile), e(errFile);
-  std::stringstream os, es;
-  os << o.rdbuf();
-  es << e.rdbuf();
-  run.out = os.str();
-  run.err = es.str();
-  return run;
-}
-
 TEST(TablesTool, ConvertsAnEdgeListToVmrbAndBack) {
   TempDir dir;
   const std::string edges = dir.file("edges.csv", "src,dst,weight\nalice,bob,0.5\nbob,carol,2\n");

@@ -18,6 +18,7 @@
 #include <vemra/GraphAbstract.h>
 #include <vemra/PluginContext.h>
 #include <vemra/ProgressReporter.h>
+#include "PluginTestSupport.h"
 #include "VMRBExportImport.h"
 #include "VmrbBuilder.h"
 
@@ -29,14 +30,7 @@ using vmr::node;
 
 namespace {
 
-template <typename T>
-std::vector<unsigned int> idsOf(vmr::Iterator<T> *it) {
-  std::vector<unsigned int> ids;
-  while (it->hasNext())
-    ids.push_back(it->next().id);
-  delete it;
-  return ids;
-}
+using plugintest::idsOf;
 
 // One import of builder bytes into a graph (by default a fresh root).
 struct Import {

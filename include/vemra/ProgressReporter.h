@@ -59,6 +59,12 @@ private:
   bool progressRecorded = false;
 };
 
+/// Tells the user a problem a plug-in cannot leave to its host, such as an
+/// input file that cannot be opened: reported to progress, and written to
+/// the host's error stream as progress then says it; without a reporter
+/// (null), written to the error stream as it is.
+void reportToUser(ProgressReporter *progress, const std::string &message);
+
 } // namespace vmr
 
 #endif

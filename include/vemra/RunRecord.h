@@ -7,6 +7,7 @@
 // module, the fuzz harnesses) name them through these constants only.
 
 #include <string>
+#include <vector>
 
 namespace vmr {
 
@@ -50,6 +51,28 @@ constexpr const char *IMPORT_NOTES = "import::notes";
 constexpr const char *EXPORT_ERROR_REASON = "export::error::reason";
 
 } // namespace run
+
+/// What a plug-in leaves in its run's data set, told through the keys
+/// above. The clear functions take a null data set as nothing to clear.
+
+/// Removes what an importer leaves (the IMPORT_ keys), so that what is there
+/// after a run is that run's alone.
+void clearImportRecord(DataSet *runData);
+/// A failed import: the reason alone, where the format knows no place...
+void recordImportFailure(DataSet &runData, const std::string &reason);
+/// ... at a byte ...
+void recordImportFailure(DataSet &runData, const std::string &reason, unsigned long long offset);
+/// ... or at a byte, a line and a column.
+void recordImportFailure(DataSet &runData, const std::string &reason, unsigned long long offset,
+                         unsigned long long line, unsigned long long column);
+/// A successful import that stopped reading at offset.
+void recordImportEnd(DataSet &runData, unsigned long long offset);
+/// The import's notes, when there are any.
+void recordImportNotes(DataSet &runData, const std::vector<std::string> &notes);
+
+/// Removes the EXPORT_ key a previous run left.
+void clearExportRecord(DataSet *runData);
+void recordExportFailure(DataSet &runData, const std::string &reason);
 
 /// The folder the bitmap marker stands for in a run with this data set (which
 /// may be null): its BITMAP_DIR when set, else VemraBitmapDir.

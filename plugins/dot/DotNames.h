@@ -5,17 +5,19 @@
 // itself beyond nodes, edges and attributes, and the view properties that
 // DOT's drawing attributes map onto. docs/dot.md tells the whole mapping.
 
+#include <vemra/ReservedNames.h>
+
 namespace dot {
 
 /// The root's string property of the document's ids: node values are the
 /// DOT node names, edge values the edge keys ("" for an edge without one).
-/// It is the property GraphML keeps its ids in, so that names pass between
-/// the two formats; a graph without it gets the names n0, n1, ...
-constexpr const char *ID_PROPERTY = "graphml::id";
+/// It is the property every text format keeps its names in, so that names
+/// pass between the formats; a graph without it gets the names n0, n1, ...
+constexpr const char *ID_PROPERTY = vmr::reserved::ID_PROPERTY;
 /// A graph attribute (string): "undirected" for a `graph`, as GraphML keeps
 /// its edgedefault. Without it a graph is a `digraph`.
-constexpr const char *EDGEDEFAULT_ATTRIBUTE = "graphml::edgedefault";
-constexpr const char *UNDIRECTED = "undirected";
+constexpr const char *EDGEDEFAULT_ATTRIBUTE = vmr::reserved::EDGEDEFAULT_ATTRIBUTE;
+constexpr const char *UNDIRECTED = vmr::reserved::UNDIRECTED;
 /// A root attribute (boolean): true for a `strict` graph.
 constexpr const char *STRICT_ATTRIBUTE = "dot::strict";
 /// A subgraph attribute (string): the subgraph's DOT ID, "" for an

@@ -12,31 +12,24 @@
 
 #include <vemra/DataSet.h>
 #include <vemra/Graph.h>
-#include <vemra/Log.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/RunRecord.h>
 
 #include "DotReader.h"
 #include "DotScan.h"
 #include "DotWriter.h"
+#include "ImportRun.h"
 
 extern "C" int colorxlate(char *str, gvcolor_t *color, color_type_t target_type);
 
 namespace {
 
-const char *const FILENAME_HELP = "<p class=\"help\">The DOT file to import.</p>";
-const char *const UNREADABLE = "unreadable: ";
+const textformats::About IMPORT_ABOUT{"DOT Import", "22/12/2026", {"dot", "gv"},
+    "Reads a Graphviz DOT graph through cgraph"};
+const textformats::About EXPORT_ABOUT{"DOT Export", "22/12/2026", {"dot", "gv"},
+    "Writes a graph as Graphviz DOT"};
 
-/// A file that cannot be opened is told to the user, like the other
-/// readers do; every other failure is only recorded.
-void reportUnreadable(vmr::ProgressReporter *progress, const std::string &message) {
-  if (progress == nullptr) {
-    vmr::error() << message << std::endl;
-    return;
-  }
-  progress->reportError(message);
-  vmr::error() << progress->errorMessage() << std::endl;
-}
+const char *const FILENAME_HELP = "<p class=\"help\">The DOT file to import.</p>";
 
 /// cgraph keeps process-wide buffers (its scanner's, its message
 /// formatter's) that it makes once and never frees, and libgvc its colour
@@ -58,95 +51,51 @@ struct GraphvizKeptLoaded {
 
 } // namespace
 
-DotImport::DotImport(vmr::PluginContext *context) : vmr::ImportModule(context) {
+DotImport::DotImport(vmr::PluginContext *context) : textformats::TextImport(context, IMPORT_ABOUT) {
   parameters.add<std::string>(vmr::run::FILE_NAME, FILENAME_HELP, "", true, vmr::IN_PARAM);
 }
-
-std::string DotImport::name() const { return "DOT Import"; }
-std::string DotImport::group() const { return "File"; }
-std::string DotImport::author() const { return "The VMRB Import developers"; }
-std::string DotImport::date() const { return "22/12/2026"; }
-std::string DotImport::info() const { return "Reads a Graphviz DOT graph through cgraph"; }
-std::string DotImport::release() const { return "1.0"; }
-std::string DotImport::vemraRelease() const { return "4.5"; }
-std::list<std::string> DotImport::fileExtensions() const { return {"dot", "gv"}; }
 
 bool DotImport::recognizes(const std::string &head) const { return dot::startsLikeDot(head); }
 
 bool DotImport::importGraph() {
-  if (dataSet != nullptr)
-    for (const char *key : {vmr::run::IMPORT_ERROR_OFFSET, vmr::run::IMPORT_ERROR_LINE,
-                            vmr::run::IMPORT_ERROR_COLUMN, vmr::run::IMPORT_ERROR_REASON,
-                            vmr::run::IMPORT_END_OFFSET, vmr::run::IMPORT_NOTES})
-      dataSet->remove(key);
+  vmr::clearImportRecord(dataSet);
   std::string path;
   dot::ReadFailure failure;
-  std::vector<std::string> notes;
-  dot::ReadStatistics statistics;
   bool read = false;
-  if (dataSet == nullptr || !dataSet->get(vmr::run::FILE_NAME, path)) {
-    failure.reason = std::string(UNREADABLE) + "no " + vmr::run::FILE_NAME + " parameter";
-  } else if (graph == nullptr) {
+  const bool named = textformats::fileToRead(dataSet, path, failure.reason);
+  if (named && graph == nullptr)
     failure.reason = "unreadable: no graph to fill";
-  } else {
-    if (progress != nullptr) {
-      progress->enablePreview(false);
-      progress->setMessage("Loading " + path + "...");
-    }
+  if (named && graph != nullptr) {
+    textformats::announceLoading(progress, path);
+    std::vector<std::string> notes;
+    dot::ReadStatistics statistics;
     read = dot::readDotFile(path, graph, progress, failure, notes, &statistics);
-    if (!read && failure.line == 0 && failure.reason.compare(0, 12, UNREADABLE) == 0)
-      reportUnreadable(progress, failure.reason.substr(12));
-  }
-  if (dataSet == nullptr)
-    return read;
-  if (!notes.empty())
-    dataSet->set<std::vector<std::string>>(vmr::run::IMPORT_NOTES, notes);
-  if (read) {
+    vmr::recordImportNotes(*dataSet, notes);
     // cgraph reads the whole text: a second graph or anything but space and
     // comments after the first is refused.
-    dataSet->set<std::int64_t>(vmr::run::IMPORT_END_OFFSET, std::int64_t(statistics.textBytes));
-    return true;
+    if (read)
+      vmr::recordImportEnd(*dataSet, statistics.textBytes);
+    else
+      textformats::tellIfUnreadable(progress, failure.line, failure.reason);
   }
-  dataSet->set<std::int64_t>(vmr::run::IMPORT_ERROR_OFFSET, std::int64_t(failure.offset));
-  dataSet->set<std::int64_t>(vmr::run::IMPORT_ERROR_LINE, std::int64_t(failure.line));
-  dataSet->set<std::int64_t>(vmr::run::IMPORT_ERROR_COLUMN, std::int64_t(failure.column));
-  dataSet->set<std::string>(vmr::run::IMPORT_ERROR_REASON, failure.text());
-  return false;
+  if (!read && dataSet != nullptr)
+    textformats::recordReadFailure(*dataSet, failure);
+  return read;
 }
 
-DotExport::DotExport(vmr::PluginContext *context) : vmr::ExportModule(context) {}
-
-std::string DotExport::name() const { return "DOT Export"; }
-std::string DotExport::group() const { return "File"; }
-std::string DotExport::author() const { return "The VMRB Import developers"; }
-std::string DotExport::date() const { return "22/12/2026"; }
-std::string DotExport::info() const { return "Writes a graph as Graphviz DOT"; }
-std::string DotExport::release() const { return "1.0"; }
-std::string DotExport::vemraRelease() const { return "4.5"; }
-std::list<std::string> DotExport::fileExtensions() const { return {"dot", "gv"}; }
+DotExport::DotExport(vmr::PluginContext *context) : textformats::TextExport(context, EXPORT_ABOUT) {}
 
 bool DotExport::exportGraph(std::ostream &os) {
-  if (dataSet != nullptr)
-    dataSet->remove(vmr::run::EXPORT_ERROR_REASON);
+  vmr::clearExportRecord(dataSet);
   std::string reason;
   const bool written = graph != nullptr && dot::writeDot(os, *graph, progress, reason);
   if (graph == nullptr)
     reason = "no graph to write";
   if (!written && dataSet != nullptr)
-    dataSet->set<std::string>(vmr::run::EXPORT_ERROR_REASON, reason);
+    vmr::recordExportFailure(*dataSet, reason);
   return written;
 }
 
-DotImportFactory::DotImportFactory() { vmr::PluginLister::registerPlugin(this); }
-vmr::Plugin *DotImportFactory::createPluginObject(vmr::PluginContext *context) {
-  return new DotImport(context);
-}
-
-DotExportFactory::DotExportFactory() { vmr::PluginLister::registerPlugin(this); }
-vmr::Plugin *DotExportFactory::createPluginObject(vmr::PluginContext *context) {
-  return new DotExport(context);
-}
-
 // The library's factories; their base destructors unregister them at unload.
-DOT_LIBRARY_PRIVATE DotImportFactory DotImportFactoryInitializer;
-DOT_LIBRARY_PRIVATE DotExportFactory DotExportFactoryInitializer;
+TEXTFORMATS_LIBRARY_PRIVATE DotImportFactory DotImportFactoryInitializer;
+TEXTFORMATS_LIBRARY_PRIVATE DotExportFactory DotExportFactoryInitializer;

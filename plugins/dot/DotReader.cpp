@@ -44,12 +44,6 @@ void aglexbad(void);
 
 namespace dot {
 
-std::string ReadFailure::text() const {
-  if (line == 0)
-    return reason;
-  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
-}
-
 namespace {
 
 /// Elements copied between two questions to the progress reporter.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DotScan.h"
+#include "TextPosition.h"
 
 namespace vmr {
 class Graph;
@@ -15,14 +16,7 @@ namespace dot {
 
 /// Where and why a text was refused. Lines and columns count from 1 (0:
 /// not known, as for a file that cannot be opened); the offset is the byte.
-struct ReadFailure {
-  unsigned long long line = 0;
-  unsigned long long column = 0;
-  unsigned long long offset = 0;
-  std::string reason;
-  /// "line L, column C: REASON", or the reason alone without a line.
-  std::string text() const;
-};
+using ReadFailure = textformats::ReadFailure;
 
 /// What a read cost, for the fuzz target's checks of the scan's bounds.
 struct ReadStatistics {

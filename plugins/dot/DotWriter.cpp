@@ -24,6 +24,7 @@
 
 #include "DotNames.h"
 #include "DotValues.h"
+#include "OutputBuffer.h"
 
 using vmr::Graph;
 using vmr::PropertyInterface;
@@ -328,31 +329,19 @@ std::vector<Event> Planner::plan() {
 
 // --- the output -------------------------------------------------------------------------
 
-/// The stream behind a buffer; silent while a dry pass runs.
-class Output {
+/// The text formats' buffer, silent while a dry pass runs.
+class Output : public textformats::OutputBuffer {
 public:
-  explicit Output(std::ostream &os) : os(os) { buffer.reserve(BUFFER_BYTES + 4096); }
+  using OutputBuffer::OutputBuffer;
   void put(std::string_view text) {
-    if (silent)
-      return;
-    buffer.append(text.data(), text.size());
-    if (buffer.size() >= BUFFER_BYTES)
-      flush();
+    if (!silent)
+      OutputBuffer::put(text);
   }
   void put(char c) {
     if (!silent)
-      buffer += c;
+      OutputBuffer::put(c);
   }
   bool silent = false;
-  void flush() {
-    os.write(buffer.data(), std::streamsize(buffer.size()));
-    buffer.clear();
-  }
-  bool good() const { return bool(os); }
-
-private:
-  std::ostream &os;
-  std::string buffer;
 };
 
 // --- values of elements ------------------------------------------------------------------
@@ -1083,12 +1072,7 @@ bool Writer::write(std::string &reason) {
     reason = failure;
     return false;
   }
-  out.flush();
-  if (!out.good()) {
-    reason = "the output cannot be written";
-    return false;
-  }
-  return true;
+  return out.finish(reason);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 // cannot say. Other readers ignore attributes and elements of a foreign
 // namespace. docs/gexf.md tells the whole mapping.
 
+#include <vemra/ReservedNames.h>
+
 namespace gexf {
 
 /// The namespace of our additions, bound to the prefix "vmr".
@@ -32,10 +34,11 @@ constexpr const char *ATTRIBUTE_PARENT = "parent";
 constexpr const char *DATASET_ELEMENT = "dataset";
 
 /// The root's string property whose node values are the document's node ids
-/// and whose edge values are its edge ids ("" for an edge without one). A
-/// graph without it has the node ids 0, 1, ... and the edge ids 0, 1, ...
-/// in element order.
-constexpr const char *ID_PROPERTY = "gexf::id";
+/// and whose edge values are its edge ids ("" for an edge without one), the
+/// one every text format keeps its names in, so that a node named in GEXF
+/// keeps its name in GraphML and CSV. A graph without it has the node ids
+/// 0, 1, ... and the edge ids 0, 1, ... in element order.
+constexpr const char *ID_PROPERTY = vmr::reserved::ID_PROPERTY;
 /// The root's string edge property of the edges' "type" attributes
 /// (directed, undirected, mutual); its edge default is the graph's
 /// defaultedgetype.

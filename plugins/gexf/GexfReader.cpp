@@ -7,11 +7,6 @@
 
 #include "GexfReader.h"
 
-#include <expat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -32,27 +27,22 @@
 
 #include <vemra/PropertyClasses.h>
 
-#include "GexfIdTable.h"
+#include "DocumentFile.h"
+#include "ExpatReader.h"
 #include "GexfNames.h"
 #include "GexfValues.h"
+#include "NodeIds.h"
+#include "OneElement.h"
 
+using textformats::DocumentNodeIds;
+using textformats::OneElement;
 using vmr::Graph;
 using vmr::PropertyInterface;
 
 namespace gexf {
 
-std::string ReadFailure::text() const {
-  if (line == 0)
-    return reason;
-  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
-}
-
 namespace {
 
-/// Elements between two questions to the progress reporter.
-const unsigned int PROGRESS_STEP = 1u << 14;
-/// Bytes handed to expat at once when reading a file.
-const std::size_t READ_CHUNK = 1u << 20;
 /// The notes kept word for word; the rest are counted.
 const std::size_t MAX_NOTES = 100;
 /// Subgraph memberships a document may ask for, per node and edge it holds
@@ -73,22 +63,6 @@ inline bool sameText(const char *a, const char *b) {
       return true;
   return false;
 }
-
-/// Yields one element once: how one node or edge joins a subgraph.
-template <typename T>
-class OneElement : public vmr::Iterator<T> {
-public:
-  explicit OneElement(T element) : element(element) {}
-  T next() override {
-    done = true;
-    return element;
-  }
-  bool hasNext() override { return !done; }
-
-private:
-  T element;
-  bool done = false;
-};
 
 /// Yields the elements of a vector.
 template <typename T>
@@ -506,30 +480,21 @@ struct Claim {
   std::string typeName;
 };
 
-class Reader {
+class Reader : public textformats::ExpatReader {
 public:
   Reader(Graph *graph, vmr::ProgressReporter *progress, unsigned long long total);
-  ~Reader();
 
-  bool feed(const char *bytes, std::size_t size, bool last);
-  const ReadFailure &failure() const { return firstFailure; }
   std::vector<std::string> notes() const;
 
   /// Charges memberships to the budget; false (failed) beyond it.
   bool chargeMemberships(unsigned long long count);
-  bool fail(const std::string &reason);
 
 private:
-  static void XMLCALL onStart(void *self, const char *name, const char **attributes);
-  static void XMLCALL onEnd(void *self, const char *name);
-  static void XMLCALL onText(void *self, const char *text, int length);
-  static void XMLCALL onDoctype(void *self, const XML_Char *, const XML_Char *, const XML_Char *, int);
-  static void XMLCALL onEntity(void *self, const XML_Char *, int, const XML_Char *, int,
-                               const XML_Char *, const XML_Char *, const XML_Char *,
-                               const XML_Char *);
-
-  void start(const char *name, const char **attributes);
-  void end();
+  void startElement(const char *name, const char **attributes) override;
+  void endElement() override;
+  void characters(const char *text, int length) override;
+  bool finishDocument() override;
+  const char *openElement() const override;
   bool startInGexf(const Name &name, Attributes attributes);
   bool startInGraph(const Name &name, Attributes attributes);
   bool startInAttributeBlock(const Name &name, Attributes attributes);
@@ -565,7 +530,7 @@ private:
   bool applyDataset();
   void startText();
 
-  /// The node of a document id, or IdTable::ABSENT.
+  /// The node of a document id, or DocumentNodeIds::ABSENT.
   std::uint32_t nodeOf(const char *id) const;
   bool registerNodeId(const char *id, std::uint32_t n);
   /// The root's id property, made (with the ids so far) on first need.
@@ -577,27 +542,15 @@ private:
   vmr::StringProperty *typeProperty();
   vmr::StringProperty *timeProperty(const char *name);
 
-  bool finishDocument();
   bool finishLongs();
   bool buildHierarchy();
-  bool goOn();
   void note(const std::string &text);
   /// The first note of a kind, with the count of the rest at the end.
   void noteOnce(int kind, const std::string &text);
 
   void skip() { ++skipDepth; }
-  bool failAt(unsigned long long line, unsigned long long column, unsigned long long offset,
-              const std::string &reason);
-  void failFromParser(bool last);
-  std::string place() const;
 
-  XML_Parser parser;
   Graph *const graph;
-  vmr::ProgressReporter *const progress;
-  const unsigned long long totalBytes;
-  unsigned long long fedBytes = 0;
-  ReadFailure firstFailure;
-  bool failed = false;
 
   std::vector<Open> stack;
   SpaceCache spaces;
@@ -620,9 +573,8 @@ private:
 
   std::uint32_t nodeCount = 0;
   std::uint32_t edgeCount = 0;
-  /// Nodes 0 ... canonicalNodes - 1 have the ids "0", "1", ...
-  std::uint32_t canonicalNodes = 0;
-  IdTable otherIds;
+  /// The nodes' ids; the canonical ones are "0", "1", ...
+  DocumentNodeIds nodeIds{""};
   vmr::StringProperty *ids = nullptr;
   vmr::StringProperty *types = nullptr;
   vmr::StringProperty *starts = nullptr;
@@ -636,7 +588,6 @@ private:
   std::vector<vmr::node> addedNodes;
   std::vector<std::pair<vmr::node, vmr::node>> edgeEnds;
   std::vector<vmr::edge> addedEdges;
-  unsigned int elementsSinceProgress = 0;
 
   std::vector<std::string> noteLines;
   unsigned long long notesDropped = 0;
@@ -663,60 +614,16 @@ bool MemberTarget<Nodes>::set(Reader &reader, std::uint32_t id, std::string_view
 }
 
 Reader::Reader(Graph *graph, vmr::ProgressReporter *progress, unsigned long long total)
-    : parser(XML_ParserCreateNS(nullptr, NAMESPACE_SEPARATOR)), graph(graph), progress(progress),
-      totalBytes(total) {
+    : ExpatReader(progress, total, NAMESPACE_SEPARATOR), graph(graph) {
   for (SlotOwner &owner : slotOwners)
     owner = SlotOwner::Native;
-  if (parser == nullptr) {
-    fail("out of memory: no XML parser");
-    return;
-  }
-  XML_SetUserData(parser, this);
-  XML_SetElementHandler(parser, &Reader::onStart, &Reader::onEnd);
-  XML_SetStartDoctypeDeclHandler(parser, &Reader::onDoctype);
-  XML_SetEntityDeclHandler(parser, &Reader::onEntity);
-  XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-  if (graph == nullptr)
-    fail("rejected: no graph to fill");
-  else if (graph->numberOfNodes() != 0 || graph->numberOfEdges() != 0)
-    fail("rejected: the graph to fill is not empty (" + std::to_string(graph->numberOfNodes()) +
-         " nodes, " + std::to_string(graph->numberOfEdges()) + " edges)");
+  const std::string refusal = textformats::unfillable(graph);
+  if (!refusal.empty())
+    fail(refusal);
   stack.reserve(64);
   addedNodes.resize(1);
   edgeEnds.resize(1);
   addedEdges.resize(1);
-}
-
-Reader::~Reader() {
-  if (parser != nullptr)
-    XML_ParserFree(parser);
-}
-
-bool Reader::failAt(unsigned long long line, unsigned long long column, unsigned long long offset,
-                    const std::string &reason) {
-  if (!failed) {
-    failed = true;
-    firstFailure.line = line;
-    firstFailure.column = column;
-    firstFailure.offset = offset;
-    firstFailure.reason = reason;
-    if (parser != nullptr)
-      XML_StopParser(parser, XML_FALSE);
-  }
-  return false;
-}
-
-bool Reader::fail(const std::string &reason) {
-  if (parser == nullptr)
-    return failAt(0, 0, 0, reason);
-  const XML_Index at = XML_GetCurrentByteIndex(parser);
-  return failAt(XML_GetCurrentLineNumber(parser), XML_GetCurrentColumnNumber(parser) + 1,
-                at < 0 ? fedBytes : static_cast<unsigned long long>(at), reason);
-}
-
-std::string Reader::place() const {
-  return "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-         std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": ";
 }
 
 void Reader::note(const std::string &line) {
@@ -728,7 +635,7 @@ void Reader::note(const std::string &line) {
 
 void Reader::noteOnce(int kind, const std::string &line) {
   if (noteKinds[kind]++ == 0)
-    note(place() + line);
+    note(placeText() + line);
 }
 
 std::vector<std::string> Reader::notes() const {
@@ -768,71 +675,14 @@ const char *frameName(Frame frame) {
   return "";
 }
 
-void Reader::failFromParser(bool last) {
-  const XML_Error code = XML_GetErrorCode(parser);
-  const bool endsEarly = last && (code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
-                                  code == XML_ERROR_PARTIAL_CHAR ||
-                                  code == XML_ERROR_UNCLOSED_CDATA_SECTION);
-  if (endsEarly) {
-    const std::string inside = stack.empty() ? "before the root element"
-                                             : std::string("inside ") + frameName(stack.back().frame);
-    fail("truncated: the document ends " + inside);
-  } else if (code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) {
-    fail("unsupported: entity expansion beyond expat's amplification limit");
-  } else {
-    fail(std::string("malformed: ") + XML_ErrorString(code));
-  }
+const char *Reader::openElement() const { return stack.empty() ? nullptr : frameName(stack.back().frame); }
+
+void Reader::characters(const char *text, int length) {
+  if (skipDepth == 0)
+    this->text.append(text, std::size_t(length));
 }
 
-bool Reader::feed(const char *bytes, std::size_t size, bool last) {
-  if (failed)
-    return false;
-  // expat takes an int length: hand over huge pieces in parts.
-  const std::size_t most = 1u << 30;
-  while (size > most) {
-    if (!feed(bytes, most, false))
-      return false;
-    bytes += most;
-    size -= most;
-  }
-  fedBytes += size;
-  if (XML_Parse(parser, bytes, int(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
-    if (!failed)
-      failFromParser(last);
-    return false;
-  }
-  if (failed)
-    return false;
-  return !last || finishDocument();
-}
-
-void XMLCALL Reader::onStart(void *self, const char *name, const char **attributes) {
-  static_cast<Reader *>(self)->start(name, attributes);
-}
-
-void XMLCALL Reader::onEnd(void *self, const char *) { static_cast<Reader *>(self)->end(); }
-
-void XMLCALL Reader::onText(void *self, const char *text, int length) {
-  Reader *reader = static_cast<Reader *>(self);
-  if (reader->skipDepth == 0)
-    reader->text.append(text, std::size_t(length));
-}
-
-// A GEXF document needs no DTD; one could only bring entities, external
-// ones and expansions among them.
-void XMLCALL Reader::onDoctype(void *self, const XML_Char *, const XML_Char *, const XML_Char *, int) {
-  static_cast<Reader *>(self)->fail("unsupported: document type declarations");
-}
-
-void XMLCALL Reader::onEntity(void *self, const XML_Char *, int, const XML_Char *, int,
-                              const XML_Char *, const XML_Char *, const XML_Char *,
-                              const XML_Char *) {
-  static_cast<Reader *>(self)->fail("unsupported: document type declarations");
-}
-
-void Reader::start(const char *qualified, const char **pairs) {
-  if (failed)
-    return;
+void Reader::startElement(const char *qualified, const char **pairs) {
   if (skipDepth > 0) {
     ++skipDepth;
     return;
@@ -863,9 +713,7 @@ void Reader::start(const char *qualified, const char **pairs) {
   }
 }
 
-void Reader::end() {
-  if (failed)
-    return;
+void Reader::endElement() {
   if (skipDepth > 0) {
     --skipDepth;
     return;
@@ -873,21 +721,13 @@ void Reader::end() {
   const Open closed = stack.back();
   stack.pop_back();
   if (closed.frame == Frame::Default || closed.frame == Frame::Dataset)
-    XML_SetCharacterDataHandler(parser, nullptr);
+    receiveText(false);
   if (closed.frame == Frame::Default)
     applyDefault();
   else if (closed.frame == Frame::Dataset)
     applyDataset();
-  else if ((closed.frame == Frame::Node || closed.frame == Frame::Edge) &&
-           ++elementsSinceProgress >= PROGRESS_STEP)
-    goOn();
-}
-
-bool Reader::goOn() {
-  elementsSinceProgress = 0;
-  if (progress == nullptr || progress->progress(fedBytes, totalBytes))
-    return true;
-  return fail("cancelled");
+  else if (closed.frame == Frame::Node || closed.frame == Frame::Edge)
+    countElement();
 }
 
 bool Reader::chargeMemberships(unsigned long long count) {
@@ -904,7 +744,7 @@ bool Reader::chargeMemberships(unsigned long long count) {
 
 void Reader::startText() {
   text.clear();
-  XML_SetCharacterDataHandler(parser, &Reader::onText);
+  receiveText(true);
 }
 
 // --- structure ------------------------------------------------------------------
@@ -922,7 +762,7 @@ bool Reader::startInGraph(const Name &name, Attributes attributes) {
       return readAttributeBlock(attributes);
     if (sameText(name.local, "nodes")) {
       elementsBegun = true;
-      stack.push_back({Frame::Nodes, false, IdTable::ABSENT});
+      stack.push_back({Frame::Nodes, false, DocumentNodeIds::ABSENT});
       return true;
     }
     if (sameText(name.local, "edges")) {
@@ -1179,7 +1019,7 @@ bool Reader::makeGexfTarget(Attribute &attribute, bool nodes, Graph &owner, cons
     for (const char *t : textual)
       known = known || type == t;
     if (!known)
-      note(place() + "attribute " + quoted(attribute.id) + " has the unknown type " + quoted(type) +
+      note(placeText() + "attribute " + quoted(attribute.id) + " has the unknown type " + quoted(type) +
            "; its values are kept as strings");
     if ((p = claim(vmr::StringProperty::propertyTypename)) != nullptr)
       attribute.target = valueTarget<vmr::StringProperty, StringText>(p, nodes, "string");
@@ -1282,7 +1122,8 @@ bool Reader::applyDataset() {
 
 // --- nodes and edges --------------------------------------------------------------
 
-/// Whether id is the decimal form of n, without sign or leading zeros.
+/// Whether id is the decimal form of n, without sign or leading zeros: an
+/// edge's canonical id.
 inline bool isIndexText(const char *id, std::uint32_t n) {
   char expected[12];
   const std::to_chars_result r = std::to_chars(expected, expected + sizeof expected, n);
@@ -1290,29 +1131,9 @@ inline bool isIndexText(const char *id, std::uint32_t n) {
   return std::memcmp(id, expected, length) == 0 && id[length] == '\0';
 }
 
-std::uint32_t Reader::nodeOf(const char *id) const {
-  // An index below the canonical count, written without leading zeros.
-  if (id[0] >= '0' && id[0] <= '9' && (id[0] != '0' || id[1] == '\0')) {
-    std::uint64_t k = 0;
-    int i = 0;
-    for (; i < 11 && id[i] >= '0' && id[i] <= '9'; ++i)
-      k = k * 10 + std::uint64_t(id[i] - '0');
-    if (id[i] == '\0' && k < canonicalNodes)
-      return std::uint32_t(k);
-  }
-  return otherIds.find(id);
-}
+std::uint32_t Reader::nodeOf(const char *id) const { return nodeIds.find(id); }
 
-bool Reader::registerNodeId(const char *id, std::uint32_t n) {
-  if (nodeOf(id) != IdTable::ABSENT)
-    return false;
-  if (canonicalNodes == n && ids == nullptr && isIndexText(id, n)) {
-    ++canonicalNodes;
-    return true;
-  }
-  otherIds.insert(id, n);
-  return true;
-}
+bool Reader::registerNodeId(const char *id, std::uint32_t n) { return nodeIds.add(id, n, ids == nullptr); }
 
 vmr::StringProperty *Reader::idProperty() {
   if (ids != nullptr)
@@ -1323,9 +1144,8 @@ vmr::StringProperty *Reader::idProperty() {
     return nullptr;
   }
   // The elements so far had their canonical ids, which now need saying.
-  for (std::uint32_t n = 0; n < nodeCount; ++n)
-    if (n < canonicalNodes)
-      ids->setNodeValue(vmr::node(n), std::to_string(n));
+  for (std::uint32_t n = 0; n < nodeIds.canonicalCount(); ++n)
+    ids->setNodeValue(vmr::node(n), nodeIds.canonicalName(n));
   for (std::uint32_t e = 0; e < edgeCount; ++e)
     ids->setEdgeValue(vmr::edge(e), std::to_string(e));
   return ids;
@@ -1424,7 +1244,7 @@ bool Reader::readNode(Attributes tag, std::uint32_t enclosing) {
   if (addedNodes[0].id != n)
     return fail("rejected: the graph holds no more nodes");
   ++nodeCount;
-  if ((ids != nullptr || canonicalNodes != nodeCount) && idProperty() == nullptr)
+  if ((ids != nullptr || nodeIds.canonicalCount() != nodeCount) && idProperty() == nullptr)
     return false;
   if (ids != nullptr)
     ids->setNodeValue(vmr::node(n), std::string(id));
@@ -1432,15 +1252,15 @@ bool Reader::readNode(Attributes tag, std::uint32_t enclosing) {
     vmr::StringProperty *labels = slotOwners[int(Slot::LabelNodes)] == SlotOwner::Ours
                                       ? nullptr
                                       : slotProperty<vmr::StringProperty>(Slot::LabelNodes);
-    if (failed)
+    if (hasFailed())
       return false;
     if (labels != nullptr)
       labels->setNodeValue(vmr::node(n), std::string(label));
   }
   const char *pid = attributes.pid;
-  if (!memberDepths.empty() && (pid != nullptr || enclosing != IdTable::ABSENT))
+  if (!memberDepths.empty() && (pid != nullptr || enclosing != DocumentNodeIds::ABSENT))
     return fail("unsupported: a hierarchy given both by pid or nested nodes and by vmr:subgraph");
-  if (enclosing != IdTable::ABSENT) {
+  if (enclosing != DocumentNodeIds::ABSENT) {
     if (pid != nullptr && nodeOf(pid) != enclosing)
       return fail("malformed: node " + quoted(id) + " has the pid " + quoted(pid) +
                   " inside another node");
@@ -1504,9 +1324,9 @@ bool Reader::readEdge(Attributes tag) {
     return fail(std::string("malformed: <edge> without a ") + (source == nullptr ? "source" : "target"));
   const std::uint32_t s = nodeOf(source);
   const std::uint32_t t = nodeOf(target);
-  if (s == IdTable::ABSENT || t == IdTable::ABSENT)
-    return fail("malformed: the edge " + std::string(s == IdTable::ABSENT ? "source " : "target ") +
-                quoted(s == IdTable::ABSENT ? source : target) + " names no node declared before it");
+  if (s == DocumentNodeIds::ABSENT || t == DocumentNodeIds::ABSENT)
+    return fail("malformed: the edge " + std::string(s == DocumentNodeIds::ABSENT ? "source " : "target ") +
+                quoted(s == DocumentNodeIds::ABSENT ? source : target) + " names no node declared before it");
   if (edgeCount == 0xFFFFFFFEu)
     return fail("rejected: more than 4294967294 edges");
   if (type != nullptr && !sameText(type, "directed") && !sameText(type, "undirected") &&
@@ -1537,7 +1357,7 @@ bool Reader::readEdge(Attributes tag) {
     vmr::DoubleProperty *weights = slotOwners[int(Slot::WeightEdges)] == SlotOwner::Ours
                                        ? nullptr
                                        : slotProperty<vmr::DoubleProperty>(Slot::WeightEdges);
-    if (failed)
+    if (hasFailed())
       return false;
     if (weights != nullptr)
       weights->setEdgeValue(vmr::edge(e), weightValue);
@@ -1546,7 +1366,7 @@ bool Reader::readEdge(Attributes tag) {
     vmr::StringProperty *labels = slotOwners[int(Slot::LabelEdges)] == SlotOwner::Ours
                                       ? nullptr
                                       : slotProperty<vmr::StringProperty>(Slot::LabelEdges);
-    if (failed)
+    if (hasFailed())
       return false;
     if (labels != nullptr)
       labels->setEdgeValue(vmr::edge(e), std::string(label));
@@ -1619,7 +1439,7 @@ bool Reader::readAttValue(Attributes attributes, bool nodes, std::uint32_t eleme
                 quoted(key));
   attribute->lastElement = mark;
   if (attribute->target->set(*this, element, value))
-    return !failed;
+    return !hasFailed();
   return fail("malformed: the value " + shownValue(value) + " of attribute " + quoted(key) +
               " is not of type " + attribute->target->typeName());
 }
@@ -1643,15 +1463,7 @@ bool readChannel(const char *text, unsigned char &channel) {
   return true;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
+using textformats::hexDigit;
 
 bool Reader::readColor(Attributes attributes, bool nodes, std::uint32_t element) {
   unsigned char rgba[4] = {0, 0, 0, 255};
@@ -1686,7 +1498,7 @@ bool Reader::readColor(Attributes attributes, bool nodes, std::uint32_t element)
       slotOwners[int(nodes ? Slot::ColorNodes : Slot::ColorEdges)] == SlotOwner::Ours
           ? nullptr
           : slotProperty<vmr::ColorProperty>(nodes ? Slot::ColorNodes : Slot::ColorEdges);
-  if (failed)
+  if (hasFailed())
     return false;
   if (colors == nullptr)
     return true;
@@ -1708,7 +1520,7 @@ bool Reader::readPosition(Attributes attributes, std::uint32_t element) {
   vmr::LayoutProperty *layout = slotOwners[int(Slot::LayoutNodes)] == SlotOwner::Ours
                                     ? nullptr
                                     : slotProperty<vmr::LayoutProperty>(Slot::LayoutNodes);
-  if (failed)
+  if (hasFailed())
     return false;
   if (layout != nullptr)
     layout->setNodeValue(vmr::node(element), vmr::Coord(xyz[0], xyz[1], xyz[2]));
@@ -1728,7 +1540,7 @@ bool Reader::readSize(Attributes attributes, bool nodes, std::uint32_t element) 
   const Slot slot = nodes ? Slot::SizeNodes : Slot::SizeEdges;
   vmr::SizeProperty *sizes =
       slotOwners[int(slot)] == SlotOwner::Ours ? nullptr : slotProperty<vmr::SizeProperty>(slot);
-  if (failed)
+  if (hasFailed())
     return false;
   if (sizes == nullptr)
     return true;
@@ -1795,7 +1607,7 @@ bool Reader::finishLongs() {
 bool Reader::buildHierarchy() {
   if (parentNodes.empty() && parentIds.empty())
     return true;
-  const std::uint32_t none = IdTable::ABSENT;
+  const std::uint32_t none = DocumentNodeIds::ABSENT;
   std::vector<std::uint32_t> parent(nodeCount, none);
   for (const auto &p : parentNodes)
     parent[p.first] = p.second;
@@ -1927,50 +1739,12 @@ std::vector<std::string> GexfReader::notes() const { return state->notes(); }
 
 bool readGexfBytes(const char *bytes, std::size_t size, vmr::Graph *graph, ReadFailure &failure,
                    std::vector<std::string> *notes) {
-  GexfReader reader(graph, nullptr, size);
-  const bool read = reader.feed(bytes, size, true);
-  if (!read)
-    failure = reader.failure();
-  if (notes != nullptr)
-    *notes = reader.notes();
-  return read;
+  return textformats::readDocumentBytes<GexfReader>(bytes, size, graph, failure, notes);
 }
 
 bool readGexfFile(const std::string &path, vmr::Graph *graph, vmr::ProgressReporter *progress,
                   ReadFailure &failure, std::vector<std::string> *notes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    failure = ReadFailure();
-    failure.reason = "unreadable: " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  ::lseek(fd, 0, SEEK_SET);
-  GexfReader reader(graph, progress, size < 0 ? 0 : static_cast<unsigned long long>(size));
-  std::vector<char> chunk(READ_CHUNK);
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      failure = reader.failure();
-      failure.reason = "unreadable: " + path + ": " + std::strerror(errno);
-      ok = false;
-      break;
-    }
-    if (!reader.feed(chunk.data(), std::size_t(got), got == 0)) {
-      failure = reader.failure();
-      ok = false;
-      break;
-    }
-    if (got == 0)
-      break;
-  }
-  ::close(fd);
-  if (notes != nullptr)
-    *notes = reader.notes();
-  return ok;
+  return textformats::readDocumentFile<GexfReader>(path, graph, progress, failure, notes);
 }
 
 bool looksLikeGexf(const std::string &head) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TextPosition.h"
+
 namespace vmr {
 class Graph;
 class ProgressReporter;
@@ -13,17 +15,9 @@ class ProgressReporter;
 
 namespace gexf {
 
-/// Where and why a document was refused. Lines and columns count from 1
-/// (0: no place in the document, such as a file that cannot be opened); the
-/// offset is the byte at which the parser stood.
-struct ReadFailure {
-  unsigned long long line = 0;
-  unsigned long long column = 0;
-  unsigned long long offset = 0;
-  std::string reason;
-  /// "line L, column C: REASON", or the reason alone without a place.
-  std::string text() const;
-};
+/// Where and why a document was refused: lines and columns from 1, the
+/// offset the byte at which the parser stood.
+using ReadFailure = textformats::ReadFailure;
 
 /// Reads one GEXF document (1.1, 1.2 or 1.3), handed over in pieces of any
 /// size, into an empty graph. The document streams through expat: what is

@@ -27,8 +27,11 @@
 
 #include <vemra/PropertyClasses.h>
 
+#include "ElementSides.h"
 #include "GexfNames.h"
 #include "GexfValues.h"
+#include "OutputBuffer.h"
+#include "SubGraphs.h"
 
 using vmr::Graph;
 using vmr::PropertyInterface;
@@ -39,174 +42,21 @@ namespace {
 
 const unsigned int PROGRESS_STEP = 1u << 16;
 
-/// The output: a buffer flushed to the stream when full. Text is escaped
-/// for XML on the way; a string XML 1.0 cannot hold fails the writer.
-class Output {
-public:
-  explicit Output(std::ostream &os) : os(os), buffer(1u << 20) {}
+/// The output: a buffer flushed to the stream when full, text escaped for
+/// XML on the way; a string XML 1.0 cannot hold fails the writer.
+using Output = textformats::XmlOutput;
 
-  void put(std::string_view text) {
-    if (buffer.size() - used < text.size())
-      flush();
-    if (text.size() > buffer.size()) {
-      os.write(text.data(), std::streamsize(text.size()));
-      return;
-    }
-    std::memcpy(buffer.data() + used, text.data(), text.size());
-    used += text.size();
-  }
-  void put(char c) {
-    if (used == buffer.size())
-      flush();
-    buffer[used++] = c;
-  }
-  void putNumber(long long v) {
-    char digits[24];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
-    put(std::string_view(digits, std::size_t(r.ptr - digits)));
-  }
-  void putDouble(double v) {
-    char digits[40];
-    put(std::string_view(digits, formatDouble(v, digits)));
-  }
-  void putFloat(float v) {
-    char digits[40];
-    put(std::string_view(digits, formatFloat(v, digits)));
-  }
-  /// An attribute value (between double quotes) or character data; white
-  /// space other than the space goes as references in attributes, where a
-  /// parser would otherwise turn it into spaces.
-  bool putEscaped(std::string_view text, bool inAttribute = true);
-
-  void flush() {
-    os.write(buffer.data(), std::streamsize(used));
-    used = 0;
-  }
-  bool good() const { return bool(os); }
-  const std::string &badText() const { return problem; }
-
-private:
-  static std::size_t validSequence(std::string_view text, std::size_t i);
-
-  std::ostream &os;
-  std::vector<char> buffer;
-  std::size_t used = 0;
-  std::string problem;
-};
-
-/// The length of the UTF-8 sequence at text[i] that XML 1.0 allows, or 0.
-std::size_t Output::validSequence(std::string_view text, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  std::size_t length;
-  std::uint32_t code;
-  if (c < 0x80)
-    return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') ? 1 : 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length)
-    return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80)
-      return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
-      code == 0xFFFE || code == 0xFFFF)
-    return 0;
-  return length;
-}
-
-bool Output::putEscaped(std::string_view text, bool inAttribute) {
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const char *reference = nullptr;
-    switch (c) {
-    case '&': reference = "&amp;"; break;
-    case '<': reference = "&lt;"; break;
-    case '>': reference = "&gt;"; break;
-    case '"': reference = inAttribute ? "&quot;" : nullptr; break;
-    case '\r': reference = "&#13;"; break;
-    case '\n': reference = inAttribute ? "&#10;" : nullptr; break;
-    case '\t': reference = inAttribute ? "&#9;" : nullptr; break;
-    default: break;
-    }
-    if (reference != nullptr) {
-      put(text.substr(plain, i - plain));
-      put(reference);
-      plain = ++i;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = validSequence(text, i);
-    if (length == 0) {
-      problem = std::string(text);
-      return false;
-    }
-    i += length;
-  }
-  put(text.substr(plain));
-  return true;
+/// Reals in Java's words for the values that are not numbers, which Gephi
+/// and Python read alike.
+template <typename R>
+void putReal(Output &out, R v) {
+  out.putReal(v, textformats::JAVA_WORDS);
 }
 
 // --- the two sides of a property ---------------------------------------------------
 
-struct NodeSide {
-  typedef vmr::node Element;
-  static constexpr bool nodes = true;
-  template <typename P>
-  static auto value(const P &p, std::uint32_t id) -> decltype(p.getNodeValue(vmr::node(id))) {
-    return p.getNodeValue(vmr::node(id));
-  }
-  template <typename P>
-  static auto defaultValue(const P &p) { return p.getNodeDefaultValue(); }
-  static std::string text(const PropertyInterface &p, std::uint32_t id) {
-    return p.getNodeStringValue(vmr::node(id));
-  }
-  static std::string defaultText(const PropertyInterface &p) { return p.getNodeDefaultStringValue(); }
-  static unsigned int held(const PropertyInterface &p) { return p.numberOfNonDefaultValuatedNodes(); }
-  static bool holdsOwn(const PropertyInterface &p, std::uint32_t id) {
-    std::unique_ptr<vmr::DataMem> v(p.getNonDefaultDataMemValue(vmr::node(id)));
-    return v != nullptr;
-  }
-  static bool contains(const Graph &g, std::uint32_t id) { return g.containsNode(vmr::node(id)); }
-};
-
-struct EdgeSide {
-  typedef vmr::edge Element;
-  static constexpr bool nodes = false;
-  template <typename P>
-  static auto value(const P &p, std::uint32_t id) -> decltype(p.getEdgeValue(vmr::edge(id))) {
-    return p.getEdgeValue(vmr::edge(id));
-  }
-  template <typename P>
-  static auto defaultValue(const P &p) { return p.getEdgeDefaultValue(); }
-  static std::string text(const PropertyInterface &p, std::uint32_t id) {
-    return p.getEdgeStringValue(vmr::edge(id));
-  }
-  static std::string defaultText(const PropertyInterface &p) { return p.getEdgeDefaultStringValue(); }
-  static unsigned int held(const PropertyInterface &p) { return p.numberOfNonDefaultValuatedEdges(); }
-  static bool holdsOwn(const PropertyInterface &p, std::uint32_t id) {
-    std::unique_ptr<vmr::DataMem> v(p.getNonDefaultDataMemValue(vmr::edge(id)));
-    return v != nullptr;
-  }
-  static bool contains(const Graph &g, std::uint32_t id) { return g.containsEdge(vmr::edge(id)); }
-};
+using textformats::EdgeSide;
+using textformats::NodeSide;
 
 /// Whether a text form may hold a NaN, which equals no value, itself
 /// included: an element that holds no value of its own then reads back as
@@ -264,7 +114,7 @@ bool putValue(Output &out, int v) {
   return true;
 }
 bool putValue(Output &out, double v) {
-  out.putDouble(v);
+  putReal(out, v);
   return true;
 }
 bool putValue(Output &out, const std::string &v) { return out.putEscaped(v); }
@@ -380,7 +230,6 @@ public:
   bool write(std::string &reason);
 
 private:
-  void collectGraphs();
   bool checkReserved();
   bool chooseHierarchy();
   bool planProperties();
@@ -456,16 +305,6 @@ bool Writer::goOn(unsigned long long done) {
     return true;
   failure = "cancelled";
   return false;
-}
-
-void Writer::collectGraphs() {
-  std::deque<const Graph *> pending(root.subGraphs().begin(), root.subGraphs().end());
-  while (!pending.empty()) {
-    const Graph *g = pending.front();
-    pending.pop_front();
-    subGraphs.push_back(g);
-    pending.insert(pending.end(), g->subGraphs().begin(), g->subGraphs().end());
-  }
 }
 
 // The reserved properties are written in their places only: whatever those
@@ -969,7 +808,7 @@ bool Writer::writeNodeViz(std::uint32_t n) {
     const vmr::Size s = size->getNodeValue(node);
     if (std::isfinite(s[0])) {
       out.put("<viz:size value=\"");
-      out.putFloat(s[0]);
+      putReal(out, s[0]);
       out.put("\"/>");
     }
   }
@@ -977,11 +816,11 @@ bool Writer::writeNodeViz(std::uint32_t n) {
     const vmr::Coord c = layout->getNodeValue(node);
     if (std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) {
       out.put("<viz:position x=\"");
-      out.putFloat(c[0]);
+      putReal(out, c[0]);
       out.put("\" y=\"");
-      out.putFloat(c[1]);
+      putReal(out, c[1]);
       out.put("\" z=\"");
-      out.putFloat(c[2]);
+      putReal(out, c[2]);
       out.put("\"/>");
     }
   }
@@ -1020,7 +859,7 @@ bool Writer::writeEdgeViz(std::uint32_t e) {
     const vmr::Size s = size->getEdgeValue(edge);
     if (std::isfinite(s[0])) {
       out.put("<viz:thickness value=\"");
-      out.putFloat(s[0]);
+      putReal(out, s[0]);
       out.put("\"/>");
     }
   }
@@ -1097,7 +936,7 @@ bool Writer::writeEdges() {
       const double w = weight->getEdgeValue(edge);
       if (!std::isnan(w) || !std::isnan(weight->getEdgeDefaultValue()) || EdgeSide::holdsOwn(*weight, e)) {
         out.put(" weight=\"");
-        out.putDouble(w);
+        putReal(out, w);
         out.put('"');
       }
     }
@@ -1126,7 +965,7 @@ bool Writer::writeEdges() {
 }
 
 bool Writer::write(std::string &reason) {
-  collectGraphs();
+  subGraphs = textformats::subGraphsBreadthFirst(root);
   label = dynamic_cast<const vmr::StringProperty *>(root.localProperty(LABEL_PROPERTY));
   const bool written = checkReserved() && chooseHierarchy() && declareMembership() && planProperties() &&
                        writeHeader() && writeAttributes() && writeDatasets() && writeNodes() &&
@@ -1136,12 +975,7 @@ bool Writer::write(std::string &reason) {
     return false;
   }
   out.put("</graph>\n</gexf>\n");
-  out.flush();
-  if (!out.good()) {
-    reason = "unwritable: the output cannot be written";
-    return false;
-  }
-  return true;
+  return out.finish(reason, "unwritable: the output cannot be written");
 }
 
 } // namespace

@@ -22,7 +22,7 @@ namespace gexf {
 /// gives the mapping.
 ///
 /// False, with the reason, when the stream fails, the reporter cancels, a
-/// string cannot be written in XML 1.0, or a reserved property (gexf::id,
+/// string cannot be written in XML 1.0, or a reserved property (graphml::id,
 /// gexf::type, gexf::start, gexf::end) holds what its place cannot say; the
 /// stream then holds part of the document.
 bool writeGexf(std::ostream &os, vmr::Graph &graph, vmr::ProgressReporter *progress,

@@ -6,6 +6,8 @@
 // puts on <key> elements so that our reader can restore what GraphML itself
 // cannot say. Other readers ignore attributes of a foreign namespace.
 
+#include <vemra/ReservedNames.h>
+
 namespace graphml {
 
 /// The namespace of the key attributes below, bound to the prefix "vmr".
@@ -32,15 +34,16 @@ constexpr const char *KEY_ATTRIBUTES = "vmr:attributes";
 constexpr const char *KEY_VIEW = "vmr:view";
 
 /// The root's string property whose node values are the document's node ids
-/// and whose edge values are its edge ids ("" for an edge without one). A
-/// graph without it has node ids n0, n1, ... in node order.
-constexpr const char *ID_PROPERTY = "graphml::id";
+/// and whose edge values are its edge ids ("" for an edge without one), the
+/// one every text format keeps its names in. A graph without it has node
+/// ids n0, n1, ... in node order.
+constexpr const char *ID_PROPERTY = vmr::reserved::ID_PROPERTY;
 /// The root's boolean edge property of the edges whose "directed" attribute
 /// was given; its edge default follows the graph's edgedefault.
 constexpr const char *DIRECTED_PROPERTY = "graphml::directed";
 /// A graph attribute (string): "undirected" for a graph whose edgedefault
 /// says so. Without it a graph is directed.
-constexpr const char *EDGEDEFAULT_ATTRIBUTE = "graphml::edgedefault";
+constexpr const char *EDGEDEFAULT_ATTRIBUTE = vmr::reserved::EDGEDEFAULT_ATTRIBUTE;
 /// A graph attribute (string): the id of the document's <graph> element.
 constexpr const char *GRAPH_ID_ATTRIBUTE = "graphml::id";
 

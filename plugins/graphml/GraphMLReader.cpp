@@ -7,10 +7,6 @@
 
 #include "GraphMLReader.h"
 
-#include <expat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -37,23 +33,20 @@
 #include "GraphMLNames.h"
 #include "GraphMLValues.h"
 #include "GraphMLVisual.h"
-#include "NodeIdTable.h"
+#include "DocumentFile.h"
+#include "ExpatReader.h"
+#include "NodeIds.h"
+#include "OneElement.h"
 
 using vmr::Graph;
 using vmr::PropertyInterface;
 
 namespace graphml {
 
-std::string ReadFailure::text() const {
-  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
-}
-
 namespace {
 
-/// Elements between two questions to the progress reporter.
-const unsigned int PROGRESS_STEP = 1u << 14;
-/// Bytes handed to expat at once when reading a file.
-const std::size_t READ_CHUNK = 1u << 20;
+using textformats::DocumentNodeIds;
+using textformats::OneElement;
 /// Memberships of subgraphs a document may make: this many for each of its
 /// bytes, and at least MEMBERSHIP_FLOOR. Each costs the graph a few bytes,
 /// and a nested <graph> makes one for every enclosing graph of each element
@@ -90,41 +83,8 @@ bool parseId(std::string_view text, unsigned int &id) {
   return true;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z')
-      x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z')
-      y = char(y - 'A' + 'a');
-    if (x != y)
-      return false;
-  }
-  return true;
-}
-
-/// Yields one element once: how one node or edge joins a subgraph.
-template <typename T>
-class OneElement : public vmr::Iterator<T> {
-public:
-  explicit OneElement(T element) : element(element) {}
-  T next() override {
-    done = true;
-    return element;
-  }
-  bool hasNext() override { return !done; }
-
-private:
-  T element;
-  bool done = false;
-};
-
 /// Where something stands in the document.
-struct Position {
-  unsigned long long line = 0, column = 0, offset = 0;
-};
+typedef textformats::TextPosition Position;
 
 // --- GraphML's types and graph-tool's ------------------------------------------
 
@@ -698,13 +658,10 @@ struct WaitingEdge {
 /// an integer property when every value fits 32 bits, a real one otherwise.
 class LongTarget;
 
-class Reader {
+class Reader : public textformats::ExpatReader {
 public:
   Reader(Graph *graph, vmr::ProgressReporter *progress, unsigned long long total);
-  ~Reader();
 
-  bool feed(const char *bytes, std::size_t size, bool last);
-  const ReadFailure &failure() const { return firstFailure; }
   const std::vector<std::string> &notes() const { return noteLines; }
 
   /// The property named name (or, when that is taken, another name, see
@@ -721,15 +678,12 @@ public:
   bool joinEdge(Graph *subGraph, vmr::edge e);
 
 private:
-  static void XMLCALL onStart(void *self, const char *name, const char **attributes);
-  static void XMLCALL onEnd(void *self, const char *name);
-  static void XMLCALL onText(void *self, const char *text, int length);
-  static void XMLCALL onDoctype(void *self, const char *, const char *, const char *, int);
-  static void XMLCALL onXmlDeclaration(void *self, const char *, const char *encoding, int);
-  static int XMLCALL onUnknownEncoding(void *self, const char *name, XML_Encoding *);
+  void startElement(const char *name, const char **attributes) override;
+  void endElement() override;
+  void characters(const char *text, int length) override;
+  bool finishDocument() override;
+  const char *openElement() const override;
 
-  void start(const char *name, const char **attributes);
-  void end();
   bool startInGraphML(const char *name, const char **attributes);
   bool startInKey(const char *name);
   bool startInGraph(const char *name, const char **attributes);
@@ -769,7 +723,7 @@ private:
   /// After the document: Gephi's attributes in the view properties.
   void deriveGephiView();
 
-  /// The node of a document id, or NodeIdTable::ABSENT.
+  /// The node of a document id, or DocumentNodeIds::ABSENT.
   std::uint32_t nodeOf(std::string_view id) const;
   std::uint32_t nodeOf(const char *id) const;
   bool registerNodeId(std::string_view id, std::uint32_t n);
@@ -778,46 +732,27 @@ private:
   vmr::BooleanProperty *directedProperty();
   /// Whether a key of the document holds the root's property name on that side.
   bool claimedByKey(const char *name, bool nodes) const;
-  bool finishDocument();
-  bool goOn();
   std::uint64_t membershipBudget() const;
   bool countMemberships(std::uint64_t added);
 
   void skip() { ++skipDepth; }
   void note(const std::string &text);
-  bool fail(const std::string &reason);
-  bool failAt(unsigned long long line, unsigned long long column, unsigned long long offset,
-              const std::string &reason);
-  bool failAt(const Position &at, const std::string &reason) {
-    return failAt(at.line, at.column, at.offset, reason);
-  }
   /// Fails at the start of the value being read.
   bool failAtValue(const std::string &reason) { return failAt(valuePosition(), reason); }
-  Position here() const;
-  void failFromParser(bool last);
 
-  XML_Parser parser;
   Graph *const graph;
-  vmr::ProgressReporter *const progress;
-  const unsigned long long totalBytes;
-  unsigned long long fedBytes = 0;
-  ReadFailure firstFailure;
-  bool failed = false;
   std::vector<std::string> noteLines;
   std::size_t notesLeftOut = 0;
 
-  /// Whether the document is in UTF-8, so that a value's place can be
-  /// worked out from the bytes before the parser's place; otherwise it is
-  /// asked of expat at the start of every value.
-  bool utf8 = true;
-  bool firstBytesSeen = false;
+  /// The place of the value being read, when the document is not in UTF-8:
+  /// then it is asked of expat at the start of every value, as it cannot
+  /// be worked out from the bytes before the parser's place.
   Position valueStart;
-  std::string unknownEncoding;
 
   std::vector<Open> stack;
   unsigned int skipDepth = 0;
   /// By id; the views look into the groups' own id strings.
-  std::unordered_map<std::string_view, std::unique_ptr<KeyGroup>, KeyedHash> groups;
+  std::unordered_map<std::string_view, std::unique_ptr<KeyGroup>, textformats::KeyedHash> groups;
   std::vector<std::unique_ptr<Key>> keyOrder;
   /// The group keyFor found last.
   KeyGroup *lastGroup = nullptr;
@@ -833,15 +768,13 @@ private:
 
   std::uint32_t nodeCount = 0;
   std::uint32_t edgeCount = 0;
-  /// Nodes 0 ... canonicalCount - 1 have the ids n0, n1, ...
-  std::uint32_t canonicalCount = 0;
-  NodeIdTable otherIds;
+  /// The nodes' ids; the canonical ones are n0, n1, ...
+  DocumentNodeIds nodeIds{"n"};
   vmr::StringProperty *ids = nullptr;
   vmr::BooleanProperty *directions = nullptr;
   std::vector<vmr::node> addedNodes;
   std::vector<std::pair<vmr::node, vmr::node>> edgeEnds;
   std::vector<vmr::edge> addedEdges;
-  unsigned int elementsSinceProgress = 0;
   std::vector<WaitingEdge> waiting;
   std::uint64_t memberships = 0;
 
@@ -944,73 +877,21 @@ private:
 };
 
 Reader::Reader(Graph *graph, vmr::ProgressReporter *progress, unsigned long long total)
-    : parser(XML_ParserCreate(nullptr)), graph(graph), progress(progress), totalBytes(total) {
-  if (parser == nullptr) {
-    fail("out of memory");
-    return;
-  }
-  XML_SetUserData(parser, this);
-  XML_SetElementHandler(parser, &Reader::onStart, &Reader::onEnd);
-  // GraphML needs no document type: one is refused before it can declare
-  // an entity, so no entity of the document's making is ever expanded.
-  XML_SetStartDoctypeDeclHandler(parser, &Reader::onDoctype);
-  XML_SetXmlDeclHandler(parser, &Reader::onXmlDeclaration);
-  XML_SetUnknownEncodingHandler(parser, &Reader::onUnknownEncoding, this);
-  if (graph == nullptr)
-    fail("rejected: no graph to fill");
-  else if (graph->numberOfNodes() != 0 || graph->numberOfEdges() != 0)
-    fail("rejected: the graph to fill is not empty (" + std::to_string(graph->numberOfNodes()) +
-         " nodes, " + std::to_string(graph->numberOfEdges()) + " edges)");
+    : ExpatReader(progress, total, 0), graph(graph) {
+  const std::string refusal = textformats::unfillable(graph);
+  if (!refusal.empty())
+    fail(refusal);
   stack.reserve(64);
   addedNodes.resize(1);
   edgeEnds.resize(1);
   addedEdges.resize(1);
 }
 
-Reader::~Reader() {
-  if (parser != nullptr)
-    XML_ParserFree(parser);
-}
-
 void Reader::note(const std::string &line) {
-  if (noteLines.size() < NOTE_LIMIT) {
-    const Position at = here();
-    noteLines.push_back("line " + std::to_string(at.line) + ", column " + std::to_string(at.column) +
-                        ": " + line);
-  } else {
+  if (noteLines.size() < NOTE_LIMIT)
+    noteLines.push_back(placeText() + line);
+  else
     ++notesLeftOut;
-  }
-}
-
-bool Reader::failAt(unsigned long long line, unsigned long long column, unsigned long long offset,
-                    const std::string &reason) {
-  if (!failed) {
-    failed = true;
-    firstFailure.line = line;
-    firstFailure.column = column;
-    firstFailure.offset = offset;
-    firstFailure.reason = reason;
-    if (parser != nullptr)
-      XML_StopParser(parser, XML_FALSE);
-  }
-  return false;
-}
-
-Position Reader::here() const {
-  Position at;
-  if (parser == nullptr)
-    return at;
-  const XML_Index offset = XML_GetCurrentByteIndex(parser);
-  at.line = XML_GetCurrentLineNumber(parser);
-  at.column = XML_GetCurrentColumnNumber(parser) + 1;
-  at.offset = offset < 0 ? 0 : static_cast<unsigned long long>(offset);
-  return at;
-}
-
-bool Reader::fail(const std::string &reason) {
-  if (parser == nullptr)
-    return failAt(0, 0, 0, reason);
-  return failAt(here(), reason);
 }
 
 const char *frameName(Frame frame) {
@@ -1026,92 +907,24 @@ const char *frameName(Frame frame) {
   return "";
 }
 
-void Reader::failFromParser(bool last) {
-  const XML_Error code = XML_GetErrorCode(parser);
-  const bool endsEarly = last && (code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
-                                  code == XML_ERROR_PARTIAL_CHAR ||
-                                  code == XML_ERROR_UNCLOSED_CDATA_SECTION);
-  if (endsEarly) {
-    const std::string inside = stack.empty() ? "before the root element" : std::string("inside ") +
-                                                                               frameName(stack.back().frame);
-    fail("truncated: the document ends " + inside);
-  } else if (code == XML_ERROR_UNKNOWN_ENCODING || code == XML_ERROR_INCORRECT_ENCODING) {
-    fail("unsupported: the encoding " + quoted(unknownEncoding) +
-         "; documents in UTF-8, UTF-16, ISO-8859-1 or US-ASCII are read");
-  } else {
-    fail(std::string("malformed: ") + XML_ErrorString(code));
-  }
-}
+const char *Reader::openElement() const { return stack.empty() ? nullptr : frameName(stack.back().frame); }
 
-bool Reader::feed(const char *bytes, std::size_t size, bool last) {
-  if (failed)
-    return false;
-  // expat takes an int length: hand over huge pieces in parts.
-  const std::size_t most = 1u << 30;
-  while (size > most) {
-    if (!feed(bytes, most, false))
-      return false;
-    bytes += most;
-    size -= most;
-  }
-  // A document in UTF-16 starts with a byte order mark or a zero byte in
-  // one of its first two.
-  if (!firstBytesSeen && size >= 2) {
-    firstBytesSeen = true;
-    const unsigned char a = static_cast<unsigned char>(bytes[0]), b = static_cast<unsigned char>(bytes[1]);
-    if (a == 0 || b == 0 || (a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE))
-      utf8 = false;
-  }
-  fedBytes += size;
-  if (XML_Parse(parser, bytes, int(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
-    if (!failed)
-      failFromParser(last);
-    return false;
-  }
-  if (failed)
-    return false;
-  return !last || finishDocument();
-}
-
-void XMLCALL Reader::onStart(void *self, const char *name, const char **attributes) {
-  static_cast<Reader *>(self)->start(name, attributes);
-}
-
-void XMLCALL Reader::onEnd(void *self, const char *) { static_cast<Reader *>(self)->end(); }
-
-void XMLCALL Reader::onText(void *self, const char *text, int length) {
-  Reader *reader = static_cast<Reader *>(self);
-  if (reader->skipDepth != 0 || reader->stack.empty())
+void Reader::characters(const char *text, int length) {
+  if (skipDepth != 0 || stack.empty())
     return;
-  if (reader->graphicDepth > 0) {
+  if (graphicDepth > 0) {
     // A label's text is what stands before its first child element, as
     // networkx reads it too.
-    if (reader->labelDepth == reader->graphicDepth && !reader->labelTextDone)
-      reader->graphic.labelText.append(text, std::size_t(length));
+    if (labelDepth == graphicDepth && !labelTextDone)
+      graphic.labelText.append(text, std::size_t(length));
     return;
   }
-  const Frame frame = reader->stack.back().frame;
+  const Frame frame = stack.back().frame;
   if (frame == Frame::Data || frame == Frame::Default)
-    reader->text.append(text, std::size_t(length));
+    this->text.append(text, std::size_t(length));
 }
 
-void XMLCALL Reader::onDoctype(void *self, const char *, const char *, const char *, int) {
-  static_cast<Reader *>(self)->fail("unsupported: document type declarations");
-}
-
-void XMLCALL Reader::onXmlDeclaration(void *self, const char *, const char *encoding, int) {
-  if (encoding != nullptr && !equalsIgnoringCase(encoding, "UTF-8"))
-    static_cast<Reader *>(self)->utf8 = false;
-}
-
-int XMLCALL Reader::onUnknownEncoding(void *self, const char *name, XML_Encoding *) {
-  static_cast<Reader *>(self)->unknownEncoding = name;
-  return XML_STATUS_ERROR;
-}
-
-void Reader::start(const char *name, const char **attributes) {
-  if (failed)
-    return;
+void Reader::startElement(const char *name, const char **attributes) {
   if (skipDepth > 0) {
     ++skipDepth;
     return;
@@ -1139,9 +952,7 @@ void Reader::start(const char *name, const char **attributes) {
   }
 }
 
-void Reader::end() {
-  if (failed)
-    return;
+void Reader::endElement() {
   if (skipDepth > 0) {
     --skipDepth;
     return;
@@ -1155,23 +966,15 @@ void Reader::end() {
   const Open closed = stack.back();
   stack.pop_back();
   if (closed.frame == Frame::Data || closed.frame == Frame::Default)
-    XML_SetCharacterDataHandler(parser, nullptr);
+    receiveText(false);
   if (closed.frame == Frame::Data)
     applyData();
   else if (closed.frame == Frame::Default)
     applyDefault();
   else if (closed.frame == Frame::Graph)
     resolveWaitingEdges(closed);
-  else if ((closed.frame == Frame::Node || closed.frame == Frame::Edge) &&
-           ++elementsSinceProgress >= PROGRESS_STEP)
-    goOn();
-}
-
-bool Reader::goOn() {
-  elementsSinceProgress = 0;
-  if (progress == nullptr || progress->progress(fedBytes, totalBytes))
-    return true;
-  return fail("cancelled");
+  else if (closed.frame == Frame::Node || closed.frame == Frame::Edge)
+    countElement();
 }
 
 bool Reader::startInGraphML(const char *name, const char **attributes) {
@@ -1693,48 +1496,11 @@ bool Reader::readNestedGraph(const char **attributes) {
   return true;
 }
 
-std::uint32_t Reader::nodeOf(std::string_view id) const {
-  // n<k>, k written without leading zeros, below the canonical count.
-  if (id.size() >= 2 && id.size() <= 11 && id[0] == 'n' && (id[1] != '0' || id.size() == 2)) {
-    std::uint64_t k = 0;
-    std::size_t i = 1;
-    for (; i < id.size() && id[i] >= '0' && id[i] <= '9'; ++i)
-      k = k * 10 + std::uint64_t(id[i] - '0');
-    if (i == id.size() && k < canonicalCount)
-      return std::uint32_t(k);
-  }
-  return otherIds.find(id);
-}
+std::uint32_t Reader::nodeOf(std::string_view id) const { return nodeIds.find(id); }
 
-// The canonical form is recognised while it is scanned, so that the common
-// id costs no length count.
-std::uint32_t Reader::nodeOf(const char *id) const {
-  if (id[0] == 'n' && id[1] >= '0' && id[1] <= '9' && (id[1] != '0' || id[2] == '\0')) {
-    std::uint64_t k = 0;
-    int i = 1;
-    for (; i <= 10 && id[i] >= '0' && id[i] <= '9'; ++i)
-      k = k * 10 + std::uint64_t(id[i] - '0');
-    if (id[i] == '\0' && k < canonicalCount)
-      return std::uint32_t(k);
-  }
-  return otherIds.find(id);
-}
+std::uint32_t Reader::nodeOf(const char *id) const { return nodeIds.find(id); }
 
-bool Reader::registerNodeId(std::string_view id, std::uint32_t n) {
-  if (nodeOf(id) != NodeIdTable::ABSENT)
-    return false;
-  if (canonicalCount == n && ids == nullptr) {
-    char expected[16];
-    expected[0] = 'n';
-    const std::to_chars_result r = std::to_chars(expected + 1, expected + sizeof expected, n);
-    if (id == std::string_view(expected, std::size_t(r.ptr - expected))) {
-      ++canonicalCount;
-      return true;
-    }
-  }
-  otherIds.insert(id, n);
-  return true;
-}
+bool Reader::registerNodeId(std::string_view id, std::uint32_t n) { return nodeIds.add(id, n, ids == nullptr); }
 
 vmr::StringProperty *Reader::idProperty() {
   if (ids != nullptr)
@@ -1752,10 +1518,8 @@ vmr::StringProperty *Reader::idProperty() {
   claims[{0, ID_PROPERTY}] = {true, true};
   // The nodes so far had their canonical ids, which now need saying.
   std::string id;
-  for (std::uint32_t n = 0; n < canonicalCount; ++n) {
-    id = "n" + std::to_string(n);
-    ids->setNodeValue(vmr::node(n), id);
-  }
+  for (std::uint32_t n = 0; n < nodeIds.canonicalCount(); ++n)
+    ids->setNodeValue(vmr::node(n), nodeIds.canonicalName(n));
   return ids;
 }
 
@@ -1776,7 +1540,7 @@ vmr::BooleanProperty *Reader::directedProperty() {
 }
 
 std::uint64_t Reader::membershipBudget() const {
-  const std::uint64_t bytes = std::max<std::uint64_t>(totalBytes, fedBytes);
+  const std::uint64_t bytes = std::max<std::uint64_t>(documentBytes(), bytesFed());
   return std::max<std::uint64_t>(MEMBERSHIP_FLOOR, MEMBERSHIPS_PER_BYTE * bytes);
 }
 
@@ -1842,7 +1606,7 @@ bool Reader::readNode(const char **attributes) {
   Graph *owner = stack.back().graph;
   if (owner != graph && !joinNode(owner, vmr::node(n)))
     return false;
-  if (ids == nullptr && canonicalCount != nodeCount && idProperty() == nullptr)
+  if (ids == nullptr && nodeIds.canonicalCount() != nodeCount && idProperty() == nullptr)
     return fail("unsupported: the property " + quoted(ID_PROPERTY) + " cannot be made");
   if (ids != nullptr)
     ids->setNodeValue(vmr::node(n), std::string(id));
@@ -1900,7 +1664,7 @@ bool Reader::readEdge(const char **attributes) {
   Graph *owner = stack.back().graph;
   const std::uint32_t s = nodeOf(source);
   const std::uint32_t t = nodeOf(target);
-  if (s == NodeIdTable::ABSENT || t == NodeIdTable::ABSENT) {
+  if (s == DocumentNodeIds::ABSENT || t == DocumentNodeIds::ABSENT) {
     // GraphML's order is free: the edge waits for the end of its graph.
     WaitingEdge w;
     w.source = source;
@@ -1930,9 +1694,9 @@ bool Reader::resolveWaitingEdges(const Open &graphFrame) {
     WaitingEdge &w = waiting[i];
     const std::uint32_t s = nodeOf(std::string_view(w.source));
     const std::uint32_t t = nodeOf(std::string_view(w.target));
-    if (s == NodeIdTable::ABSENT || t == NodeIdTable::ABSENT) {
+    if (s == DocumentNodeIds::ABSENT || t == DocumentNodeIds::ABSENT) {
       if (root) {
-        const bool noSource = s == NodeIdTable::ABSENT;
+        const bool noSource = s == DocumentNodeIds::ABSENT;
         return failAt(w.at, "malformed: edge " + std::string(noSource ? "source " : "target ") +
                                 quoted(noSource ? w.source : w.target) + " names no node of the document");
       }
@@ -1951,7 +1715,7 @@ bool Reader::resolveWaitingEdges(const Open &graphFrame) {
       else if (!applyValue(*v.key, edgeFrame, v.text, v.at))
         return false;
     }
-    if (++elementsSinceProgress >= PROGRESS_STEP && !goOn())
+    if (!countElement())
       return false;
   }
   waiting.erase(waiting.begin() + std::ptrdiff_t(kept), waiting.end());
@@ -1991,24 +1755,8 @@ Key *Reader::keyFor(const char *id, Frame where, KeyGroup *&group) {
 
 namespace {
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-/// The characters of [first, last) as expat counts columns: UTF-8 sequences.
-unsigned long long charactersIn(const char *first, const char *last) {
-  unsigned long long count = 0;
-  for (; first != last; ++first)
-    count += isContinuationByte(*first) ? 0 : 1;
-  return count;
-}
-
-/// The line breaks of [first, last): "\n", "\r\n" and a lone "\r".
-unsigned long long lineBreaksIn(const char *first, const char *last) {
-  unsigned long long count = 0;
-  for (const char *c = first; c != last; ++c)
-    if (*c == '\n' || (*c == '\r' && (c + 1 == last || c[1] != '\n')))
-      ++count;
-  return count;
-}
+using textformats::charactersIn;
+using textformats::lineBreaksIn;
 
 } // namespace
 
@@ -2019,7 +1767,7 @@ unsigned long long lineBreaksIn(const char *first, const char *last) {
 // the end tag's place is told. A document in another encoding than UTF-8
 // has the place asked at the value's start instead.
 Position Reader::valuePosition() {
-  if (!utf8)
+  if (!inUtf8())
     return valueStart;
   const XML_Index now = XML_GetCurrentByteIndex(parser);
   Position at;
@@ -2053,11 +1801,10 @@ Position Reader::valuePosition() {
 // Text matters only inside values: outside them expat is not asked to hand
 // over the white space between elements.
 void Reader::markValueStart() {
-  XML_SetCharacterDataHandler(parser, &Reader::onText);
+  receiveText(true);
   text.clear();
-  const XML_Index at = XML_GetCurrentByteIndex(parser);
-  dataOffset = at < 0 ? 0 : static_cast<unsigned long long>(at);
-  if (!utf8)
+  dataOffset = byteIndex();
+  if (!inUtf8())
     valueStart = here();
 }
 
@@ -2124,8 +1871,8 @@ bool Reader::applyValue(Key &key, const Open &owner, std::string_view value, con
     set = target->setEdge(owner.element, value);
   else
     set = target->setGraph(*owner.graph, value);
-  if (set || failed)
-    return !failed;
+  if (set || hasFailed())
+    return !hasFailed();
   const std::string reason = "malformed: value " + shownValue(value) + " of key " + quoted(key.id) +
                              " is not of type " + target->typeName();
   return at.line == 0 ? failAtValue(reason) : failAt(at, reason);
@@ -2278,50 +2025,12 @@ const std::vector<std::string> &GraphMLReader::notes() const { return state->not
 
 bool readGraphMLBytes(const char *bytes, std::size_t size, vmr::Graph *graph, ReadFailure &failure,
                       std::vector<std::string> *notes) {
-  GraphMLReader reader(graph, nullptr, size);
-  const bool read = reader.feed(bytes, size, true);
-  if (!read)
-    failure = reader.failure();
-  if (notes != nullptr)
-    *notes = reader.notes();
-  return read;
+  return textformats::readDocumentBytes<GraphMLReader>(bytes, size, graph, failure, notes);
 }
 
 bool readGraphMLFile(const std::string &path, vmr::Graph *graph, vmr::ProgressReporter *progress,
                      ReadFailure &failure, std::vector<std::string> *notes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    failure = ReadFailure();
-    failure.reason = "unreadable: " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  off_t size = ::lseek(fd, 0, SEEK_END);
-  ::lseek(fd, 0, SEEK_SET);
-  GraphMLReader reader(graph, progress, size < 0 ? 0 : static_cast<unsigned long long>(size));
-  std::vector<char> chunk(READ_CHUNK);
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      failure = reader.failure();
-      failure.reason = "unreadable: " + path + ": " + std::strerror(errno);
-      ok = false;
-      break;
-    }
-    if (!reader.feed(chunk.data(), std::size_t(got), got == 0)) {
-      failure = reader.failure();
-      ok = false;
-      break;
-    }
-    if (got == 0)
-      break;
-  }
-  ::close(fd);
-  if (notes != nullptr)
-    *notes = reader.notes();
-  return ok;
+  return textformats::readDocumentFile<GraphMLReader>(path, graph, progress, failure, notes);
 }
 
 } // namespace graphml

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TextPosition.h"
+
 namespace vmr {
 class Graph;
 class ProgressReporter;
@@ -13,16 +15,9 @@ class ProgressReporter;
 
 namespace graphml {
 
-/// Where and why a document was refused. Lines and columns count from 1;
-/// the offset is the byte at which the parser stood.
-struct ReadFailure {
-  unsigned long long line = 0;
-  unsigned long long column = 0;
-  unsigned long long offset = 0;
-  std::string reason;
-  /// "line L, column C: REASON"
-  std::string text() const;
-};
+/// Where and why a document was refused: lines and columns from 1, the
+/// offset the byte at which the parser stood.
+using ReadFailure = textformats::ReadFailure;
 
 /// Reads one GraphML document, handed over in pieces of any size, into an
 /// empty graph. The document streams through expat: what is kept is the

@@ -2,38 +2,49 @@
 #define GRAPHML_GRAPHMLVALUES_H
 
 // The text of GraphML's own value types, read and written by both
-// directions: XML Schema's lexical forms, in the classic "C" conventions.
+// directions: XML Schema's lexical forms, in the classic "C" conventions,
+// white space around a value allowed.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "ValueText.h"
+
 namespace graphml {
 
-/// The text without XML white space (space, tab, line feed, carriage
-/// return) at either end.
-std::string_view trimmed(std::string_view text);
+using textformats::shownValue;
+using textformats::trimmed;
 
-/// "true", "false", "1", "0", in any letter case, white space around.
-bool parseBoolean(std::string_view text, bool &value);
-/// A decimal integer of the type's range, "+" allowed, white space around.
-bool parseInt32(std::string_view text, std::int32_t &value);
-bool parseInt64(std::string_view text, std::int64_t &value);
+/// "true", "false", "1", "0", in any letter case.
+inline bool parseBoolean(std::string_view text, bool &value) {
+  return textformats::parseBoolean(trimmed(text), value);
+}
+/// A decimal integer of the type's range, "+" allowed.
+inline bool parseInt32(std::string_view text, std::int32_t &value) {
+  return textformats::parseInteger(trimmed(text), value);
+}
+inline bool parseInt64(std::string_view text, std::int64_t &value) {
+  return textformats::parseInteger(trimmed(text), value);
+}
 /// A decimal real as XML Schema and C write them ("1.5", "-2e10", "+3",
-/// ".5", "INF", "-INF", "NaN", "inf", "nan"), white space around. A value
-/// too small for the type reads as the nearest one (a subnormal or zero);
-/// one too large is refused (false), as only "INF" says infinity.
-bool parseReal(std::string_view text, double &value);
+/// ".5", "INF", "-INF", "NaN", "inf", "nan"). A value too small for the
+/// type reads as the nearest one (a subnormal or zero); one too large is
+/// refused (false), as only "INF" says infinity.
+inline bool parseReal(std::string_view text, double &value) {
+  return textformats::parseReal(trimmed(text), value) == textformats::RealRead::Read;
+}
 /// The same as binary32, rounded once from the text.
-bool parseFloat(std::string_view text, float &value);
+inline bool parseFloat(std::string_view text, float &value) {
+  return textformats::parseReal(trimmed(text), value) == textformats::RealRead::Read;
+}
 
 /// The shortest text that reads back to the same double; "INF", "-INF" and
 /// "NaN" for the values that are not numbers. Returns the length written;
 /// the buffer holds at least 32 bytes.
-std::size_t formatReal(double value, char *buffer);
-
-/// A value for a failure message: quoted, cut to a few dozen bytes.
-std::string shownValue(std::string_view text);
+inline std::size_t formatReal(double value, char *buffer) {
+  return textformats::formatReal(value, buffer, textformats::XML_SCHEMA_WORDS);
+}
 
 } // namespace graphml
 

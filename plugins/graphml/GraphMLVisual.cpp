@@ -8,19 +8,13 @@
 #include <vemra/IntegerProperty.h>
 #include <vemra/StringProperty.h>
 
+#include "ValueText.h"
+
 namespace graphml {
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
+using textformats::hexDigit;
 
 const vmr::PropertyInterface *numberProperty(const vmr::Graph &root, const char *name) {
   const vmr::PropertyInterface *p = root.localProperty(name);

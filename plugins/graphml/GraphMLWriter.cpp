@@ -27,10 +27,13 @@
 
 #include <vemra/PropertyClasses.h>
 
+#include "ElementSides.h"
 #include "GraphMLNames.h"
 #include "GraphMLValues.h"
 #include "GraphMLVisual.h"
-#include "NodeIdTable.h"
+#include "NodeIds.h"
+#include "OutputBuffer.h"
+#include "SubGraphs.h"
 
 using vmr::Graph;
 using vmr::PropertyInterface;
@@ -41,160 +44,13 @@ namespace {
 
 const unsigned int PROGRESS_STEP = 1u << 16;
 
-/// The output: a buffer flushed to the stream when full. Text is escaped
-/// for XML on the way; a string XML 1.0 cannot hold fails the writer.
-class Output {
-public:
-  explicit Output(std::ostream &os) : os(os), buffer(1u << 20) {}
-
-  void put(std::string_view text) {
-    if (buffer.size() - used < text.size())
-      flush();
-    if (text.size() > buffer.size()) {
-      os.write(text.data(), std::streamsize(text.size()));
-      return;
-    }
-    std::memcpy(buffer.data() + used, text.data(), text.size());
-    used += text.size();
-  }
-  void put(char c) {
-    if (used == buffer.size())
-      flush();
-    buffer[used++] = c;
-  }
-  void putNumber(long long v) {
-    char digits[24];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
-    put(std::string_view(digits, std::size_t(r.ptr - digits)));
-  }
-  void putReal(double v) {
-    char digits[40];
-    put(std::string_view(digits, formatReal(v, digits)));
-  }
-  /// Character data or an attribute value (between double quotes). Tab, line
-  /// feed and carriage return go as references where a parser would
-  /// otherwise change them.
-  bool putEscaped(std::string_view text, bool inAttribute);
-
-  void flush() {
-    os.write(buffer.data(), std::streamsize(used));
-    used = 0;
-  }
-  bool good() const { return bool(os); }
-  const std::string &badText() const { return problem; }
-
-private:
-  /// The length of the UTF-8 sequence at text[i] that XML 1.0 allows, or 0.
-  static std::size_t validSequence(std::string_view text, std::size_t i);
-
-  std::ostream &os;
-  std::vector<char> buffer;
-  std::size_t used = 0;
-  std::string problem;
-};
-
-std::size_t Output::validSequence(std::string_view text, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  std::size_t length;
-  std::uint32_t code;
-  if (c < 0x80)
-    return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') ? 1 : 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length)
-    return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80)
-      return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
-      code == 0xFFFE || code == 0xFFFF)
-    return 0;
-  return length;
-}
-
-bool Output::putEscaped(std::string_view text, bool inAttribute) {
-  std::size_t plain = 0; // start of the run not yet written
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const char *reference = nullptr;
-    switch (c) {
-    case '&': reference = "&amp;"; break;
-    case '<': reference = "&lt;"; break;
-    case '>': reference = "&gt;"; break;
-    case '"': reference = inAttribute ? "&quot;" : nullptr; break;
-    case '\r': reference = "&#13;"; break;
-    case '\n': reference = inAttribute ? "&#10;" : nullptr; break;
-    case '\t': reference = inAttribute ? "&#9;" : nullptr; break;
-    default: break;
-    }
-    if (reference != nullptr) {
-      put(text.substr(plain, i - plain));
-      put(reference);
-      plain = ++i;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = validSequence(text, i);
-    if (length == 0) {
-      problem = std::string(text);
-      return false;
-    }
-    i += length;
-  }
-  put(text.substr(plain));
-  return true;
-}
+/// The output, escaped for XML on the way.
+using Output = textformats::XmlOutput;
 
 // --- the values of one key --------------------------------------------------------
 
-struct NodeSide {
-  typedef vmr::node Element;
-  static const char *domain() { return "node"; }
-  template <typename P>
-  static auto value(const P &p, unsigned int id) { return p.getNodeValue(vmr::node(id)); }
-  template <typename P>
-  static auto defaultValue(const P &p) { return p.getNodeDefaultValue(); }
-  static std::string text(const PropertyInterface &p, unsigned int id) {
-    return p.getNodeStringValue(vmr::node(id));
-  }
-  static std::string defaultText(const PropertyInterface &p) { return p.getNodeDefaultStringValue(); }
-  template <typename P>
-  static auto classDefault(const P &) { return P::NodeTypeClass::defaultValue(); }
-  static bool contains(const Graph &g, unsigned int id) { return g.containsNode(vmr::node(id)); }
-};
-
-struct EdgeSide {
-  typedef vmr::edge Element;
-  static const char *domain() { return "edge"; }
-  template <typename P>
-  static auto value(const P &p, unsigned int id) { return p.getEdgeValue(vmr::edge(id)); }
-  template <typename P>
-  static auto defaultValue(const P &p) { return p.getEdgeDefaultValue(); }
-  static std::string text(const PropertyInterface &p, unsigned int id) {
-    return p.getEdgeStringValue(vmr::edge(id));
-  }
-  static std::string defaultText(const PropertyInterface &p) { return p.getEdgeDefaultStringValue(); }
-  template <typename P>
-  static auto classDefault(const P &) { return P::EdgeTypeClass::defaultValue(); }
-  static bool contains(const Graph &g, unsigned int id) { return g.containsEdge(vmr::edge(id)); }
-};
+using textformats::EdgeSide;
+using textformats::NodeSide;
 
 // Whether a value is another, exactly: the host compares coordinates within
 // a tolerance, but what the document holds must be what the graph holds,
@@ -240,7 +96,7 @@ bool putText(Output &out, int v) {
   return true;
 }
 bool putText(Output &out, double v) {
-  out.putReal(v);
+  out.putReal(v, textformats::XML_SCHEMA_WORDS);
   return true;
 }
 bool putText(Output &out, const std::string &v) { return out.putEscaped(v, false); }
@@ -255,10 +111,7 @@ bool putText(Output &out, const vmr::Color &c) {
   out.put(')');
   return true;
 }
-void putFloat(Output &out, float v) {
-  char digits[vmr::REAL_TEXT_CAPACITY];
-  out.put(std::string_view(digits, std::size_t(vmr::writeShortestText(digits, v) - digits)));
-}
+void putFloat(Output &out, float v) { out.putShortest(v); }
 bool putText(Output &out, const vmr::Coord &v) {
   out.put('(');
   for (int i = 0; i < 3; ++i) {
@@ -608,7 +461,6 @@ public:
   bool write(std::string &reason);
 
 private:
-  void collectGraphs();
   void findViewProperties();
   bool writeHeader();
   void planAttributeKeys();
@@ -669,16 +521,6 @@ bool Writer::goOn(unsigned long long done, unsigned long long total) {
     return true;
   failure = "cancelled";
   return false;
-}
-
-void Writer::collectGraphs() {
-  std::deque<const Graph *> pending(root.subGraphs().begin(), root.subGraphs().end());
-  while (!pending.empty()) {
-    const Graph *g = pending.front();
-    pending.pop_front();
-    subGraphs.push_back(g);
-    pending.insert(pending.end(), g->subGraphs().begin(), g->subGraphs().end());
-  }
 }
 
 bool Writer::writeHeader() {
@@ -896,7 +738,7 @@ bool Writer::planPropertyKey(const Graph &owner, const PropertyInterface &p, boo
     return true;
   column->property = p.getName();
   PlannedKey key;
-  key.domain = Side::domain();
+  key.domain = Side::noun();
   key.type = type != nullptr ? type : "string";
   if (type == nullptr)
     key.extra = std::string(" ") + KEY_TYPE + "=\"" + p.getTypename() + "\"";
@@ -909,7 +751,7 @@ bool Writer::planPropertyKey(const Graph &owner, const PropertyInterface &p, boo
     key.name = name;
     // A name the reader settled a clash with, "NAME (node)" on the node
     // side, is written as NAME again where no other key of the side has it.
-    const std::string suffix = std::string(" (") + Side::domain() + ")";
+    const std::string suffix = std::string(" (") + Side::noun() + ")";
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
       key.name = name.substr(0, name.size() - suffix.size());
       key.ownName = name;
@@ -1099,7 +941,7 @@ bool Writer::chooseNodeIds() {
   if (ids == nullptr || !ids->getNodeDefaultValue().empty() || !ids->getEdgeDefaultValue().empty())
     return true;
   const unsigned int count = root.numberOfNodes();
-  NodeIdTable seen;
+  textformats::NodeIdTable seen;
   bool canonical = true;
   std::string expected;
   for (unsigned int n = 0; n < count; ++n) {
@@ -1203,7 +1045,7 @@ bool Writer::writeEdges() {
 }
 
 bool Writer::write(std::string &reason) {
-  collectGraphs();
+  subGraphs = textformats::subGraphsBreadthFirst(root);
   findViewProperties();
   chooseNodeIds();
   chooseDirections();
@@ -1223,12 +1065,7 @@ bool Writer::write(std::string &reason) {
     return false;
   }
   out.put("</graph>\n</graphml>\n");
-  out.flush();
-  if (!out.good()) {
-    reason = "the output cannot be written";
-    return false;
-  }
-  return true;
+  return out.finish(reason);
 }
 
 } // namespace

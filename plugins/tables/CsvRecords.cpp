@@ -10,25 +10,19 @@
 #include <emmintrin.h>
 #endif
 
+#include <vemra/Utf8.h>
+
 #include "TableValues.h"
 
 namespace tables {
 
 namespace {
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using textformats::charactersIn;
+// A "\r" at the end of what is counted is followed by no "\n" there.
+using textformats::lineBreaksIn;
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
-
-/// The line breaks of [first, last): "\n", "\r\n" and a lone "\r". A "\r"
-/// at last - 1 counts; the caller knows that a "\n" cannot follow it there.
-unsigned long long lineBreaksIn(const char *first, const char *last) {
-  unsigned long long count = 0;
-  for (const char *c = first; c != last; ++c)
-    if (*c == '\n' || (*c == '\r' && (c + 1 == last || c[1] != '\n')))
-      ++count;
-  return count;
-}
 
 const unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
@@ -67,10 +61,7 @@ TextPosition RecordReader::positionAt(const char *at) const {
   const char *lineStart = at;
   while (lineStart != recordStart && !isLineBreak(lineStart[-1]))
     --lineStart;
-  unsigned long long column = 1;
-  for (const char *c = lineStart; c != at; ++c)
-    column += isContinuationByte(*c) ? 0 : 1;
-  position.column = column;
+  position.column = 1 + charactersIn(lineStart, at);
   return position;
 }
 
@@ -158,7 +149,7 @@ bool RecordReader::validUtf8(const char *first, const char *last) {
       ++c;
       continue;
     }
-    const std::size_t length = utf8SequenceLength(c, last);
+    const std::size_t length = vmr::utf8Sequence(c, last);
     if (length == 0)
       return failAt(c, "malformed: a byte that is not part of valid UTF-8 text");
     c += length;

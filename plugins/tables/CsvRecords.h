@@ -11,15 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "TextPosition.h"
+
 namespace tables {
 
 /// A place in a table: line and column from 1 (the column counts UTF-8
 /// characters, as editors do), the byte from 0.
-struct TextPosition {
-  unsigned long long line = 0;
-  unsigned long long column = 0;
-  unsigned long long offset = 0;
-};
+using textformats::TextPosition;
 
 /// Reads records separated by LF, CRLF or a lone CR; fields separated by
 /// the delimiter, each either plain (no delimiter, quote or line break in

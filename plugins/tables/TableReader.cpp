@@ -25,7 +25,9 @@
 
 #include <vemra/PropertyClasses.h>
 
-#include "NodeIdTable.h"
+#include "ElementSides.h"
+#include "NodeIds.h"
+#include "OneElement.h"
 #include "TableHeader.h"
 #include "TableValues.h"
 #include "TablesNames.h"
@@ -50,49 +52,12 @@ const std::uint32_t MOST_ELEMENTS = 0xFFFFFFFEu;
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-/// Yields one element once: how one node or edge joins a subgraph.
-template <typename T>
-class OneElement : public vmr::Iterator<T> {
-public:
-  explicit OneElement(T element) : element(element) {}
-  T next() override {
-    done = true;
-    return element;
-  }
-  bool hasNext() override { return !done; }
-
-private:
-  T element;
-  bool done = false;
-};
+using textformats::OneElement;
 
 // --- the two kinds of element -------------------------------------------------
 
-struct NodeSide {
-  static const char *noun() { return "node"; }
-  template <typename P, typename V>
-  static void set(P &p, std::uint32_t id, const V &v) { p.setNodeValue(vmr::node(id), v); }
-  static bool setText(PropertyInterface &p, std::uint32_t id, const std::string &text) {
-    return p.setNodeStringValue(vmr::node(id), text);
-  }
-  static void join(Graph &subGraph, std::uint32_t id) {
-    OneElement<vmr::node> one{vmr::node(id)};
-    subGraph.addNodesFrom(&one);
-  }
-};
-
-struct EdgeSide {
-  static const char *noun() { return "edge"; }
-  template <typename P, typename V>
-  static void set(P &p, std::uint32_t id, const V &v) { p.setEdgeValue(vmr::edge(id), v); }
-  static bool setText(PropertyInterface &p, std::uint32_t id, const std::string &text) {
-    return p.setEdgeStringValue(vmr::edge(id), text);
-  }
-  static void join(Graph &subGraph, std::uint32_t id) {
-    OneElement<vmr::edge> one{vmr::edge(id)};
-    subGraph.addEdgesFrom(&one);
-  }
-};
+using textformats::EdgeSide;
+using textformats::NodeSide;
 
 // --- the text of the values a column's type reads itself --------------------------
 // Each parse returns false with what the text is not, for the message.
@@ -416,7 +381,7 @@ private:
   bool finishPlan(const std::string &name, Plan &plan);
   bool goOn(Table &table);
 
-  /// The node of a table id, or NodeIdTable::ABSENT.
+  /// The node of a table id, or DocumentNodeIds::ABSENT.
   std::uint32_t nodeOf(std::string_view id) const;
   /// Makes the next node, named id (which no node has).
   bool makeNode(Table &table, std::string_view id, std::size_t field, std::uint32_t &node);
@@ -440,9 +405,8 @@ private:
 
   std::uint32_t nodeCount = 0;
   std::uint32_t edgeCount = 0;
-  /// Nodes 0 ... canonicalCount - 1 have the ids "0", "1", ...
-  std::uint32_t canonicalCount = 0;
-  graphml::NodeIdTable otherIds;
+  /// The nodes' ids; the canonical ones are "0", "1", ...
+  textformats::DocumentNodeIds nodeIds{""};
   vmr::StringProperty *ids = nullptr;
   bool nodeTableRead = false;
   std::uint32_t nodesOfEdgesOnly = 0;
@@ -650,18 +614,7 @@ bool Reader::readHeader(Table &table) {
 
 // --- the rows ---------------------------------------------------------------------------
 
-std::uint32_t Reader::nodeOf(std::string_view id) const {
-  // Decimal without leading zeros, below the canonical count.
-  if (!id.empty() && id.size() <= 10 && (id[0] != '0' || id.size() == 1)) {
-    std::uint64_t k = 0;
-    std::size_t i = 0;
-    for (; i < id.size() && id[i] >= '0' && id[i] <= '9'; ++i)
-      k = k * 10 + std::uint64_t(id[i] - '0');
-    if (i == id.size() && k < canonicalCount)
-      return std::uint32_t(k);
-  }
-  return otherIds.find(id);
-}
+std::uint32_t Reader::nodeOf(std::string_view id) const { return nodeIds.find(id); }
 
 vmr::StringProperty *Reader::idProperty() {
   if (ids != nullptr)
@@ -670,11 +623,8 @@ vmr::StringProperty *Reader::idProperty() {
   if (ids == nullptr)
     return nullptr;
   // The nodes so far had their canonical ids, which now need saying.
-  char digits[16];
-  for (std::uint32_t n = 0; n < canonicalCount; ++n) {
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
-    ids->setNodeValue(vmr::node(n), std::string(digits, r.ptr));
-  }
+  for (std::uint32_t n = 0; n < nodeIds.canonicalCount(); ++n)
+    ids->setNodeValue(vmr::node(n), nodeIds.canonicalName(n));
   return ids;
 }
 
@@ -682,20 +632,13 @@ bool Reader::makeNode(Table &table, std::string_view id, std::size_t field, std:
   if (nodeCount == MOST_ELEMENTS)
     return failAt(table, table.records.positionOf(field), "rejected: more than 4294967294 nodes");
   const std::uint32_t n = nodeCount;
-  bool canonical = false;
-  if (canonicalCount == n && ids == nullptr) {
-    char digits[16];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
-    canonical = id == std::string_view(digits, std::size_t(r.ptr - digits));
-  }
   graph->createNodes(1, addedNodes);
   if (addedNodes[0].id != n)
     return failAt(table, table.records.positionOf(field), "rejected: the graph holds no more nodes");
   ++nodeCount;
-  if (canonical) {
-    ++canonicalCount;
-  } else {
-    otherIds.insert(id, n);
+  const std::uint32_t canonicalBefore = nodeIds.canonicalCount();
+  nodeIds.add(id, n, ids == nullptr);
+  if (nodeIds.canonicalCount() == canonicalBefore) {
     if (idProperty() == nullptr)
       return failAt(table, table.records.positionOf(field),
                     std::string("malformed: the property ") + ID_PROPERTY + " cannot be made");
@@ -723,7 +666,7 @@ bool Reader::readNodeRow(Table &table) {
   if (id.empty())
     return failAt(table, table.records.positionOf(table.idField),
                   "malformed: a node without an id (its id cell is empty)");
-  if (nodeOf(id) != graphml::NodeIdTable::ABSENT)
+  if (nodeOf(id) != textformats::DocumentNodeIds::ABSENT)
     return failAt(table, table.records.positionOf(table.idField),
                   "malformed: node id " + shownValue(id) + " appears twice in the node table");
   std::uint32_t n;
@@ -737,7 +680,7 @@ bool Reader::endOf(Table &table, std::size_t field, std::uint32_t &node) {
                   std::string("malformed: an edge without a ") +
                       (field == table.sourceField ? SOURCE_COLUMN : TARGET_COLUMN) + " (the cell is empty)");
   node = nodeOf(id);
-  if (node != graphml::NodeIdTable::ABSENT)
+  if (node != textformats::DocumentNodeIds::ABSENT)
     return true;
   if (nodeTableRead && nodesOfEdgesOnly++ == 0)
     firstNodeOfEdgesOnly = std::string(id);

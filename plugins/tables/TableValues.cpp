@@ -10,20 +10,6 @@ namespace tables {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view text, const char *word) {
-  const std::size_t length = std::strlen(word);
-  if (text.size() != length)
-    return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z')
-      c = char(c - 'A' + 'a');
-    if (c != word[i])
-      return false;
-  }
-  return true;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// Whether text is a sign (or none) and decimal digits only.
@@ -55,17 +41,6 @@ bool parseSimpleFloat(std::string_view text, float &value) {
 }
 
 } // namespace
-
-bool parseInteger(std::string_view text, int &value) {
-  if (!text.empty() && text[0] == '+' && text.size() > 1 && text[1] != '-')
-    text.remove_prefix(1);
-  int parsed;
-  const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
-    return false;
-  value = parsed;
-  return true;
-}
 
 bool parseReal(std::string_view text, double &value, bool *tooLarge) {
   if (tooLarge != nullptr)
@@ -102,18 +77,6 @@ bool parseReal(std::string_view text, double &value, bool *tooLarge) {
   }
   value = parsed;
   return true;
-}
-
-bool parseBoolean(std::string_view text, bool &value) {
-  if (equalsIgnoringCase(text, "true") || text == "1") {
-    value = true;
-    return true;
-  }
-  if (equalsIgnoringCase(text, "false") || text == "0") {
-    value = false;
-    return true;
-  }
-  return false;
 }
 
 bool parseColor(std::string_view text, vmr::Color &value) {
@@ -164,7 +127,7 @@ unsigned kindsOf(std::string_view text) {
     return INTEGER_KIND | REAL_KIND;
   if (parseReal(text, real) && (!isIntegerText(text) || isExactInDouble(text)))
     kinds |= REAL_KIND;
-  if (equalsIgnoringCase(text, "true") || equalsIgnoringCase(text, "false"))
+  if (textformats::equalsIgnoringCase(text, "true") || textformats::equalsIgnoringCase(text, "false"))
     kinds |= BOOLEAN_KIND;
   return kinds;
 }
@@ -177,61 +140,6 @@ const char *inferredType(unsigned kinds) {
   if (kinds & BOOLEAN_KIND)
     return "boolean";
   return "string";
-}
-
-std::size_t utf8SequenceLength(const char *at, const char *last) {
-  const unsigned char c = static_cast<unsigned char>(*at);
-  std::size_t length;
-  std::uint32_t code;
-  if (c < 0x80)
-    return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (std::size_t(last - at) < length)
-    return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(at[k]);
-    if ((next & 0xC0) != 0x80)
-      return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-    return 0;
-  return length;
-}
-
-bool isUtf8(std::string_view text) {
-  const char *at = text.data();
-  const char *const last = at + text.size();
-  while (at != last) {
-    const std::size_t length = utf8SequenceLength(at, last);
-    if (length == 0)
-      return false;
-    at += length;
-  }
-  return true;
-}
-
-std::string shownValue(std::string_view text) {
-  const std::size_t limit = 40;
-  if (text.size() <= limit)
-    return "\"" + std::string(text) + "\"";
-  std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-    --cut;
-  return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) +
-         " bytes)";
 }
 
 } // namespace tables

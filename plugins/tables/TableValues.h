@@ -10,18 +10,21 @@
 #include <string_view>
 
 #include <vemra/Color.h>
+#include <vemra/Utf8.h>
 #include <vemra/Vector.h>
+
+#include "ValueText.h"
 
 namespace tables {
 
 /// A decimal int32, "+" or "-" allowed before it; nothing else around it.
-bool parseInteger(std::string_view text, int &value);
+inline bool parseInteger(std::string_view text, int &value) { return textformats::parseInteger(text, value); }
 /// A decimal real as pandas, Spark and C write them ("1.5", "-2e10", "+3",
 /// ".5", "nan", "inf", "-Infinity"); false for one beyond a double's range
 /// ("1e400"), with tooLarge set.
 bool parseReal(std::string_view text, double &value, bool *tooLarge = nullptr);
 /// "true" or "false" in any letter case, "1" or "0".
-bool parseBoolean(std::string_view text, bool &value);
+using textformats::parseBoolean;
 /// "(r,g,b,a)", the colour's text form (white space allowed as it allows).
 bool parseColor(std::string_view text, vmr::Color &value);
 /// "(x,y,z)", a point's or size's text form.
@@ -41,14 +44,11 @@ unsigned kindsOf(std::string_view text);
 /// double, boolean, string, in this order of preference.
 const char *inferredType(unsigned kinds);
 
-/// The length of the UTF-8 sequence at [at, last), or 0 when it is none
-/// (overlong forms, surrogates and values beyond U+10FFFF included).
-std::size_t utf8SequenceLength(const char *at, const char *last);
 /// Whether text is valid UTF-8.
-bool isUtf8(std::string_view text);
+using vmr::isUtf8;
 
 /// A value for a failure message: quoted, cut to a few dozen bytes.
-std::string shownValue(std::string_view text);
+using textformats::shownValue;
 
 } // namespace tables
 

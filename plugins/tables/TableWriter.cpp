@@ -21,6 +21,9 @@
 
 #include <vemra/PropertyClasses.h>
 
+#include "ElementSides.h"
+#include "OutputBuffer.h"
+#include "SubGraphs.h"
 #include "TableHeader.h"
 #include "TableValues.h"
 #include "TablesNames.h"
@@ -36,58 +39,21 @@ const unsigned int PROGRESS_STEP = 1u << 16;
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-/// One table's output: a buffer flushed to the stream when full. Fields
-/// are quoted when RFC 4180 wants them quoted.
-class Output {
+/// One table's output: the text formats' buffer, with fields quoted when
+/// RFC 4180 wants them quoted.
+class Output : public textformats::OutputBuffer {
 public:
-  Output(std::ostream &os, char delimiter)
-      : os(os), delimiter(delimiter), buffer(new char[BUFFER_SIZE]) {}
+  Output(std::ostream &os, char delimiter) : OutputBuffer(os), delimiter(delimiter) {}
 
-  void put(std::string_view text) {
-    if (BUFFER_SIZE - used < text.size())
-      flush();
-    if (text.size() > BUFFER_SIZE) {
-      os.write(text.data(), std::streamsize(text.size()));
-      return;
-    }
-    std::memcpy(buffer.get() + used, text.data(), text.size());
-    used += text.size();
-  }
-  void put(char c) {
-    if (used == BUFFER_SIZE)
-      flush();
-    buffer[used++] = c;
-  }
   void separate() { put(delimiter); }
   void endRow() { put('\n'); }
-  void putNumber(long long v) {
-    char digits[24];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
-    put(std::string_view(digits, std::size_t(r.ptr - digits)));
-  }
-  template <typename R>
-  void putReal(R v) {
-    char digits[vmr::REAL_TEXT_CAPACITY];
-    put(std::string_view(digits, std::size_t(vmr::writeShortestText(digits, v) - digits)));
-  }
   /// A text field: in quotes when it holds the delimiter, a quote or a line
   /// break, or starts with what a reader takes for a byte order mark. False
   /// when it is not valid UTF-8.
   bool putField(std::string_view text);
 
-  void flush() {
-    os.write(buffer.get(), std::streamsize(used));
-    used = 0;
-  }
-  bool good() const { return bool(os); }
-
 private:
-  static constexpr std::size_t BUFFER_SIZE = 1u << 20;
-  std::ostream &os;
   const char delimiter;
-  /// Left uninitialised: only what is written into it is ever read.
-  std::unique_ptr<char[]> buffer;
-  std::size_t used = 0;
 };
 
 bool Output::putField(std::string_view text) {
@@ -120,25 +86,8 @@ bool Output::putField(std::string_view text) {
 
 // --- the values of one column ------------------------------------------------------
 
-struct NodeSide {
-  static const char *noun() { return "node"; }
-  template <typename P>
-  static auto value(const P &p, std::uint32_t id) { return p.getNodeValue(vmr::node(id)); }
-  static std::string text(const PropertyInterface &p, std::uint32_t id) {
-    return p.getNodeStringValue(vmr::node(id));
-  }
-  static bool contains(const Graph &g, std::uint32_t id) { return g.containsNode(vmr::node(id)); }
-};
-
-struct EdgeSide {
-  static const char *noun() { return "edge"; }
-  template <typename P>
-  static auto value(const P &p, std::uint32_t id) { return p.getEdgeValue(vmr::edge(id)); }
-  static std::string text(const PropertyInterface &p, std::uint32_t id) {
-    return p.getEdgeStringValue(vmr::edge(id));
-  }
-  static bool contains(const Graph &g, std::uint32_t id) { return g.containsEdge(vmr::edge(id)); }
-};
+using textformats::EdgeSide;
+using textformats::NodeSide;
 
 /// One column of a table.
 class Column {
@@ -159,7 +108,7 @@ bool putText(Output &out, int v) {
   return true;
 }
 bool putText(Output &out, double v) {
-  out.putReal(v);
+  out.putShortest(v);
   return true;
 }
 bool putText(Output &out, const std::string &v) { return out.putField(v); }
@@ -274,7 +223,6 @@ public:
 
 private:
   bool chooseIds();
-  void collectSubGraphs();
   bool chooseColumns();
   bool checkEdgeTableAlone();
   bool writeHeader(Output &out, const char *const *keys, std::size_t keyCount,
@@ -338,16 +286,6 @@ bool Writer::chooseIds() {
                   std::to_string(n) + " and another");
   }
   return true;
-}
-
-void Writer::collectSubGraphs() {
-  std::deque<const Graph *> pending(root.subGraphs().begin(), root.subGraphs().end());
-  while (!pending.empty()) {
-    const Graph *g = pending.front();
-    pending.pop_front();
-    subGraphs.push_back(g);
-    pending.insert(pending.end(), g->subGraphs().begin(), g->subGraphs().end());
-  }
 }
 
 /// Whether the property holds anything for one kind of element: a value
@@ -498,7 +436,7 @@ bool Writer::writeEdges() {
 }
 
 bool Writer::write(std::string &reason) {
-  collectSubGraphs();
+  subGraphs = textformats::subGraphsBreadthFirst(root);
   const bool written = chooseIds() && chooseColumns() && (nodeOut != nullptr || checkEdgeTableAlone()) &&
                        (nodeOut == nullptr || writeNodes()) && writeEdges();
   if (!written)

@@ -29,7 +29,7 @@ struct WriteOptions {
 ///
 /// False, with the reason, when a stream fails, the reporter cancels, or the
 /// graph holds what the tables cannot (a string that is not UTF-8, node ids
-/// in csv::id that are missing or repeated); the streams then hold part of
+/// in graphml::id that are missing or repeated); the streams then hold part of
 /// the tables.
 bool writeTables(std::ostream *nodes, std::ostream &edges, vmr::Graph &graph, const WriteOptions &options,
                  vmr::ProgressReporter *progress, std::string &reason);

@@ -7,18 +7,12 @@
 // property); docs/tables.md gives the whole mapping. The run parameters
 // they take are in TablesNames.h.
 
-#include <list>
 #include <ostream>
 #include <string>
 
-#include <vemra/ExportModule.h>
-#include <vemra/ImportModule.h>
-#include <vemra/PluginLister.h>
+#include "TextFormatPlugin.h"
 
 #include "TablesNames.h"
-
-// Symbols that stay inside the plug-in library.
-#define TABLES_LIBRARY_PRIVATE __attribute__((visibility("hidden")))
 
 namespace tables {
 
@@ -38,18 +32,9 @@ std::string nodeTablePath(const std::string &edgeTablePath);
 /// where the problem has a place, "import::error::offset" (the byte, of the
 /// table at fault), "import::error::line" and "import::error::column" (from
 /// 1). What is legal but worth saying goes to "import::notes".
-class CSVImport : public vmr::ImportModule {
+class CSVImport : public textformats::TextImport {
 public:
   explicit CSVImport(vmr::PluginContext *context);
-  std::string name() const override;
-  std::string group() const override;
-  std::string author() const override;
-  std::string date() const override;
-  std::string info() const override;
-  std::string release() const override;
-  std::string vemraRelease() const override;
-  /// { "csv" }
-  std::list<std::string> fileExtensions() const override;
   /// False: CSV has no mark of its own; its files are known by their name.
   bool recognizes(const std::string &head) const override;
   bool importGraph() override;
@@ -62,33 +47,15 @@ public:
 /// parameter (standard output) the edge table alone is written, and a graph
 /// that needs a node table is refused. On failure the run's data set, when
 /// there is one, receives "export::error::reason".
-class CSVExport : public vmr::ExportModule {
+class CSVExport : public textformats::TextExport {
 public:
   explicit CSVExport(vmr::PluginContext *context);
-  std::string name() const override;
-  std::string group() const override;
-  std::string author() const override;
-  std::string date() const override;
-  std::string info() const override;
-  std::string release() const override;
-  std::string vemraRelease() const override;
-  /// { "csv" }
-  std::list<std::string> fileExtensions() const override;
   bool exportGraph(std::ostream &os) override;
 };
 
-/// Each factory registers itself when built: the library's global instances
-/// make the plug-ins known on load, and unregister them at unload.
-class CSVImportFactory : public vmr::FactoryInterface {
-public:
-  CSVImportFactory();
-  vmr::Plugin *createPluginObject(vmr::PluginContext *context) override;
-};
-
-class CSVExportFactory : public vmr::FactoryInterface {
-public:
-  CSVExportFactory();
-  vmr::Plugin *createPluginObject(vmr::PluginContext *context) override;
-};
+/// The factories, whose global instances in the library register the
+/// plug-ins at load.
+using CSVImportFactory = textformats::PluginFactory<CSVImport>;
+using CSVExportFactory = textformats::PluginFactory<CSVExport>;
 
 #endif

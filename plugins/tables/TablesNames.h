@@ -5,6 +5,7 @@
 // host may hand them, and where the tables' own node ids and subgraphs are
 // kept in a graph. docs/tables.md tells the whole mapping.
 
+#include <vemra/ReservedNames.h>
 #include <vemra/RunRecord.h>
 
 namespace tables {
@@ -28,8 +29,9 @@ constexpr const char *NODES_PARAMETER = "csv::nodes";
 
 /// The root's string property whose node values are the tables' node ids,
 /// made when they are not 0, 1, 2, ... in node order (and then without it a
-/// node's id is its index, as the writer writes it).
-constexpr const char *ID_PROPERTY = "csv::id";
+/// node's id is its index, as the writer writes it). It is the one every
+/// text format keeps its names in, so that names pass between them.
+constexpr const char *ID_PROPERTY = vmr::reserved::ID_PROPERTY;
 /// Columns of subgraph members are named SUBGRAPH_COLUMN_PREFIX + ID + "::"
 /// + PARENT (PARENT 0: the root), of type boolean: "csv::subgraph::2::1".
 constexpr const char *SUBGRAPH_COLUMN_PREFIX = "csv::subgraph::";

@@ -16,10 +16,10 @@
 
 #include <vemra/DataSet.h>
 #include <vemra/Graph.h>
-#include <vemra/Log.h>
 #include <vemra/ProgressReporter.h>
 #include <vemra/RunRecord.h>
 
+#include "ImportRun.h"
 #include "TableReader.h"
 #include "TableWriter.h"
 
@@ -42,6 +42,11 @@ std::string nodeTablePath(const std::string &edgeTablePath) {
 } // namespace tables
 
 namespace {
+
+const textformats::About IMPORT_ABOUT{"CSV Import", "25/12/2026", {"csv"},
+    "Reads a graph from an edge table and its node table in CSV, as a stream"};
+const textformats::About EXPORT_ABOUT{"CSV Export", "25/12/2026", {"csv"},
+    "Writes a graph as an edge table and a node table in CSV, as a stream"};
 
 const char *const FILENAME_HELP = "<p class=\"help\">The edge table (CSV) to import.</p>";
 
@@ -77,17 +82,6 @@ bool readOptions(const vmr::DataSet *run, RunOptions &options, std::string &reas
     return false;
   }
   return true;
-}
-
-/// A file that cannot be opened is told to the user, like the VMRB reader
-/// does; every other failure is only recorded.
-void reportUnreadable(vmr::ProgressReporter *progress, const std::string &message) {
-  if (progress == nullptr) {
-    vmr::error() << message << std::endl;
-    return;
-  }
-  progress->reportError(message);
-  vmr::error() << progress->errorMessage() << std::endl;
 }
 
 /// The node table beside the edge table is read when it is there.
@@ -211,84 +205,49 @@ private:
 
 // --- the importer -------------------------------------------------------------------
 
-CSVImport::CSVImport(vmr::PluginContext *context) : vmr::ImportModule(context) {
+CSVImport::CSVImport(vmr::PluginContext *context) : textformats::TextImport(context, IMPORT_ABOUT) {
   parameters.add<std::string>(vmr::run::FILE_NAME, FILENAME_HELP, "", true, vmr::IN_PARAM);
 }
 
-std::string CSVImport::name() const { return "CSV Import"; }
-std::string CSVImport::group() const { return "File"; }
-std::string CSVImport::author() const { return "The VMRB Import developers"; }
-std::string CSVImport::date() const { return "25/12/2026"; }
-std::string CSVImport::info() const {
-  return "Reads a graph from an edge table and its node table in CSV, as a stream";
-}
-std::string CSVImport::release() const { return "1.0"; }
-std::string CSVImport::vemraRelease() const { return "4.5"; }
-std::list<std::string> CSVImport::fileExtensions() const { return {"csv"}; }
 bool CSVImport::recognizes(const std::string &) const { return false; }
 
 bool CSVImport::importGraph() {
-  namespace run = vmr::run;
-  if (dataSet != nullptr)
-    for (const char *key : {run::IMPORT_ERROR_OFFSET, run::IMPORT_ERROR_LINE, run::IMPORT_ERROR_COLUMN,
-                            run::IMPORT_ERROR_REASON, run::IMPORT_NOTES})
-      dataSet->remove(key);
+  vmr::clearImportRecord(dataSet);
   std::string path;
   RunOptions options;
   tables::ReadFailure failure;
-  std::vector<std::string> notes;
   bool read = false;
-  if (dataSet == nullptr || !dataSet->get(run::FILE_NAME, path)) {
-    failure.reason = std::string("unreadable: no ") + run::FILE_NAME + " parameter";
-  } else if (readOptions(dataSet, options, failure.reason)) {
+  if (textformats::fileToRead(dataSet, path, failure.reason) && readOptions(dataSet, options, failure.reason)) {
     std::string nodes = options.nodes;
     if (nodes.empty() && nodeTableBeside(tables::nodeTablePath(path)))
       nodes = tables::nodeTablePath(path);
-    if (progress != nullptr) {
-      progress->enablePreview(false);
-      progress->setMessage("Loading " + path + "...");
-    }
+    textformats::announceLoading(progress, path);
     tables::ReadOptions readOptions;
     readOptions.delimiter = options.delimiter;
     readOptions.header = options.header;
+    std::vector<std::string> notes;
     read = tables::readTableFiles(path, nodes, readOptions, graph, progress, failure, &notes);
-    if (!read && failure.at.line == 0 && failure.reason.compare(0, 12, "unreadable: ") == 0)
-      reportUnreadable(progress, failure.reason.substr(12));
+    vmr::recordImportNotes(*dataSet, notes);
+    if (!read)
+      textformats::tellIfUnreadable(progress, failure.at.line, failure.reason);
   }
-  if (dataSet != nullptr && !notes.empty())
-    dataSet->set(run::IMPORT_NOTES, notes);
-  if (read)
-    return true;
-  if (dataSet != nullptr) {
-    if (failure.at.line != 0) {
-      dataSet->set<std::int64_t>(run::IMPORT_ERROR_OFFSET, std::int64_t(failure.at.offset));
-      dataSet->set<std::int64_t>(run::IMPORT_ERROR_LINE, std::int64_t(failure.at.line));
-      dataSet->set<std::int64_t>(run::IMPORT_ERROR_COLUMN, std::int64_t(failure.at.column));
-    }
-    dataSet->set<std::string>(run::IMPORT_ERROR_REASON, failure.text());
-  }
+  if (read || dataSet == nullptr)
+    return read;
+  // A failure in the table of nodes is placed in that table's text.
+  if (failure.at.line != 0)
+    vmr::recordImportFailure(*dataSet, failure.text(), failure.at.offset, failure.at.line, failure.at.column);
+  else
+    vmr::recordImportFailure(*dataSet, failure.text());
   return false;
 }
 
 // --- the exporter ------------------------------------------------------------------
 
-CSVExport::CSVExport(vmr::PluginContext *context) : vmr::ExportModule(context) {}
-
-std::string CSVExport::name() const { return "CSV Export"; }
-std::string CSVExport::group() const { return "File"; }
-std::string CSVExport::author() const { return "The VMRB Import developers"; }
-std::string CSVExport::date() const { return "25/12/2026"; }
-std::string CSVExport::info() const {
-  return "Writes a graph as an edge table and a node table in CSV, as a stream";
-}
-std::string CSVExport::release() const { return "1.0"; }
-std::string CSVExport::vemraRelease() const { return "4.5"; }
-std::list<std::string> CSVExport::fileExtensions() const { return {"csv"}; }
+CSVExport::CSVExport(vmr::PluginContext *context) : textformats::TextExport(context, EXPORT_ABOUT) {}
 
 bool CSVExport::exportGraph(std::ostream &os) {
   namespace run = vmr::run;
-  if (dataSet != nullptr)
-    dataSet->remove(run::EXPORT_ERROR_REASON);
+  vmr::clearExportRecord(dataSet);
   std::string reason;
   RunOptions options;
   bool written = false;
@@ -318,20 +277,10 @@ bool CSVExport::exportGraph(std::ostream &os) {
     written = written && (nodes.empty() || nodeFile.commit(reason));
   }
   if (!written && dataSet != nullptr)
-    dataSet->set<std::string>(run::EXPORT_ERROR_REASON, reason);
+    vmr::recordExportFailure(*dataSet, reason);
   return written;
 }
 
-CSVImportFactory::CSVImportFactory() { vmr::PluginLister::registerPlugin(this); }
-vmr::Plugin *CSVImportFactory::createPluginObject(vmr::PluginContext *context) {
-  return new CSVImport(context);
-}
-
-CSVExportFactory::CSVExportFactory() { vmr::PluginLister::registerPlugin(this); }
-vmr::Plugin *CSVExportFactory::createPluginObject(vmr::PluginContext *context) {
-  return new CSVExport(context);
-}
-
 // The library's factories; their base destructors unregister them at unload.
-TABLES_LIBRARY_PRIVATE CSVImportFactory CSVImportFactoryInitializer;
-TABLES_LIBRARY_PRIVATE CSVExportFactory CSVExportFactoryInitializer;
+TEXTFORMATS_LIBRARY_PRIVATE CSVImportFactory CSVImportFactoryInitializer;
+TEXTFORMATS_LIBRARY_PRIVATE CSVExportFactory CSVExportFactoryInitializer;

@@ -927,12 +927,11 @@ std::string VMRBExport::vemraRelease() const { return "4.5"; }
 std::list<std::string> VMRBExport::fileExtensions() const { return {"vmrb"}; }
 
 bool VMRBExport::exportGraph(std::ostream &os) {
-  if (dataSet != nullptr)
-    dataSet->remove(vmr::run::EXPORT_ERROR_REASON);
+  vmr::clearExportRecord(dataSet);
   VmrbWriter writer(graph, progress, os, vmr::bitmapDirOf(dataSet));
   if (writer.write())
     return true;
   if (dataSet != nullptr)
-    dataSet->set<std::string>(vmr::run::EXPORT_ERROR_REASON, writer.failure());
+    vmr::recordExportFailure(*dataSet, writer.failure());
   return false;
 }

@@ -364,14 +364,7 @@ bool VmrbReader::fail(unsigned long long offset, const std::string &reason) {
   return false;
 }
 
-void VmrbReader::report(const std::string &message) {
-  if (progress == nullptr) {
-    vmr::error() << message << std::endl;
-    return;
-  }
-  progress->reportError(message);
-  vmr::error() << progress->errorMessage() << std::endl;
-}
+void VmrbReader::report(const std::string &message) { vmr::reportToUser(progress, message); }
 
 void VmrbReader::note(unsigned long long at, const std::string &text) {
   if (keptNotes.size() < MAX_NOTES)
@@ -999,15 +992,11 @@ bool VMRBImport::recognizes(const std::string &head) const {
 namespace {
 
 void recordOutcome(vmr::DataSet &run, const VmrbReader &reader, bool done) {
-  const std::vector<std::string> notes = reader.notes();
-  if (!notes.empty())
-    run.set<std::vector<std::string>>(vmr::run::IMPORT_NOTES, notes);
-  if (done) {
-    run.set<std::int64_t>(vmr::run::IMPORT_END_OFFSET, std::int64_t(reader.endOffset()));
-    return;
-  }
-  run.set<std::int64_t>(vmr::run::IMPORT_ERROR_OFFSET, std::int64_t(reader.failure().offset));
-  run.set<std::string>(vmr::run::IMPORT_ERROR_REASON, reader.failure().reason);
+  vmr::recordImportNotes(run, reader.notes());
+  if (done)
+    vmr::recordImportEnd(run, reader.endOffset());
+  else
+    vmr::recordImportFailure(run, reader.failure().reason, reader.failure().offset);
 }
 
 } // namespace
@@ -1017,10 +1006,7 @@ void recordOutcome(vmr::DataSet &run, const VmrbReader &reader, bool done) {
 // reader, recording the outcome) only makes the result false.
 bool VMRBImport::importGraph() {
   try {
-    if (dataSet != nullptr)
-      for (const char *key : {vmr::run::IMPORT_ERROR_OFFSET, vmr::run::IMPORT_ERROR_REASON,
-                              vmr::run::IMPORT_END_OFFSET, vmr::run::IMPORT_NOTES})
-        dataSet->remove(key);
+    vmr::clearImportRecord(dataSet);
     VmrbReader reader(graph, progress, vmr::bitmapDirOf(dataSet));
     const bool done = reader.read(dataSet);
     if (dataSet != nullptr)

@@ -67,9 +67,9 @@ class Ours:
         self.attributes = root["attributes"]
         self.props = {p["name"]: p for p in root["properties"]}
         self.texts = {p["name"]: p for p in text["graphs"][0]["properties"]}
-        ids = self.props.get("gexf::id")
-        self.ids = [self.value("gexf::id", True, i) for i in range(self.count)] if ids else [str(i) for i in range(self.count)]
-        self.edge_ids = [self.value("gexf::id", False, e) for e in range(len(self.ends))] if ids else [
+        ids = self.props.get("graphml::id")
+        self.ids = [self.value("graphml::id", True, i) for i in range(self.count)] if ids else [str(i) for i in range(self.count)]
+        self.edge_ids = [self.value("graphml::id", False, e) for e in range(len(self.ends))] if ids else [
             str(e) for e in range(len(self.ends))]
 
     def value(self, name, nodes, i, text=False):

@@ -1,12 +1,14 @@
-#include "NodeIdTable.h"
+#include "NodeIds.h"
 
 #include <sodium.h>
 
+#include <charconv>
+#include <cstring>
 #include <ostream>
 
 #include <vemra/Log.h>
 
-namespace graphml {
+namespace textformats {
 
 namespace {
 
@@ -17,7 +19,7 @@ struct HashKey {
   unsigned char bytes[crypto_shorthash_KEYBYTES];
   HashKey() {
     if (sodium_init() < 0)
-      vmr::warning() << "GraphML: libsodium did not start; ids are hashed all the same" << std::endl;
+      vmr::warning() << "libsodium did not start; document ids are hashed all the same" << std::endl;
     randombytes_buf(bytes, sizeof bytes);
   }
 };
@@ -38,6 +40,8 @@ std::uint64_t keyedHash(std::string_view text) {
     h = h << 8 | out[i];
   return h;
 }
+
+// --- the table ----------------------------------------------------------------
 
 std::uint32_t NodeIdTable::hashOf(std::string_view id) {
   return static_cast<std::uint32_t>(keyedHash(id));
@@ -93,4 +97,64 @@ std::uint32_t NodeIdTable::find(std::string_view id) const {
   return slots[at].entry == 0 ? ABSENT : nodes[slots[at].entry - 1];
 }
 
-} // namespace graphml
+// --- a document's names ------------------------------------------------------
+
+std::uint32_t DocumentNodeIds::canonicalIndex(std::string_view digits) const {
+  if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() != 1))
+    return ABSENT;
+  std::uint64_t k = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9')
+      return ABSENT;
+    k = k * 10 + std::uint64_t(c - '0');
+  }
+  return k < canonical ? std::uint32_t(k) : ABSENT;
+}
+
+std::uint32_t DocumentNodeIds::find(std::string_view id) const {
+  if (id.size() > prefix.size() && id.compare(0, prefix.size(), prefix) == 0) {
+    const std::uint32_t k = canonicalIndex(id.substr(prefix.size()));
+    if (k != ABSENT)
+      return k;
+  }
+  return others.find(id);
+}
+
+std::uint32_t DocumentNodeIds::find(const char *id) const {
+  const char *digits = id;
+  for (const char p : prefix) {
+    if (*digits != p)
+      return others.find(id);
+    ++digits;
+  }
+  if (digits[0] >= '0' && digits[0] <= '9' && (digits[0] != '0' || digits[1] == '\0')) {
+    std::uint64_t k = 0;
+    int i = 0;
+    for (; i < 10 && digits[i] >= '0' && digits[i] <= '9'; ++i)
+      k = k * 10 + std::uint64_t(digits[i] - '0');
+    if (digits[i] == '\0' && k < canonical)
+      return std::uint32_t(k);
+  }
+  return others.find(id);
+}
+
+bool DocumentNodeIds::add(std::string_view id, std::uint32_t n, bool canonicalAllowed) {
+  if (find(id) != ABSENT)
+    return false;
+  if (canonicalAllowed && canonical == n) {
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, n);
+    const std::string_view number(digits, std::size_t(r.ptr - digits));
+    if (id.size() == prefix.size() + number.size() && id.compare(0, prefix.size(), prefix) == 0 &&
+        id.substr(prefix.size()) == number) {
+      ++canonical;
+      return true;
+    }
+  }
+  others.insert(id, n);
+  return true;
+}
+
+std::string DocumentNodeIds::canonicalName(std::uint32_t n) const { return prefix + std::to_string(n); }
+
+} // namespace textformats
