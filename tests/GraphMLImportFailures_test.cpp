@@ -151,8 +151,9 @@ TEST_P(GraphMLRefused, WithLineColumnAndReason) {
   ASSERT_FALSE(graphml::readGraphMLBytes(c.document.data(), c.document.size(), graph.get(), failure));
   EXPECT_EQ(failure.reason, c.reason);
   EXPECT_EQ(failure.line, c.line);
-  if (c.column != 0) // 0: wherever the limit is passed
+  if (c.column != 0) { // 0: wherever the limit is passed
     EXPECT_EQ(failure.column, c.column);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, GraphMLRefused, ::testing::ValuesIn(cases()),

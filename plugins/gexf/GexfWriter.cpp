@@ -617,40 +617,33 @@ bool Writer::planProperties() {
     }
     const bool isWeight = edgeSide == &weightEdges;
     bool anything = false;
-    // The node side.
-    if (nodeNative) {
-      if (!nodeSide->exact) {
-        if (!declare<NodeSide>(root, *p, false, true))
-          return false;
+    // A side's key: ours where the native form cannot hold its values (or,
+    // for what networkx reads no native form of, holds any), the native
+    // form's where its default differs, none where that says it all; a side
+    // without a native form gets ours when it holds something.
+    const auto declareSide = [&](auto sideTag, bool native, const NativeSide *side, bool alsoOurs) {
+      using Side = decltype(sideTag);
+      const bool nodes = Side::nodes;
+      if (!native) {
+        if (!holdsSomething<Side>(*p, root))
+          return true;
         anything = true;
-      } else if (!nativeDefault(*p, true, false)) {
-        if (!declare<NodeSide>(root, *p, true, false))
-          return false;
+        return declare<Side>(root, *p, false, true);
+      }
+      bool declared = true;
+      if (!side->exact || (alsoOurs && side->written)) {
+        declared = declare<Side>(root, *p, false, true);
+        anything = true;
+      } else if (!nativeDefault(*p, nodes, !nodes && isWeight)) {
+        declared = declare<Side>(root, *p, true, false);
         anything = true;
       }
-      anything = anything || nodeSide->written;
-    } else if (holdsSomething<NodeSide>(*p, root)) {
-      if (!declare<NodeSide>(root, *p, false, true))
-        return false;
-      anything = true;
-    }
-    // The edge side.
-    if (edgeNative) {
-      if (!edgeSide->exact || (edgeAlsoOurs && edgeSide->written)) {
-        if (!declare<EdgeSide>(root, *p, false, true))
-          return false;
-        anything = true;
-      } else if (!nativeDefault(*p, false, isWeight)) {
-        if (!declare<EdgeSide>(root, *p, true, false))
-          return false;
-        anything = true;
-      }
-      anything = anything || edgeSide->written;
-    } else if (holdsSomething<EdgeSide>(*p, root)) {
-      if (!declare<EdgeSide>(root, *p, false, true))
-        return false;
-      anything = true;
-    }
+      anything = anything || side->written;
+      return declared;
+    };
+    if (!declareSide(NodeSide(), nodeNative, nodeSide, false) ||
+        !declareSide(EdgeSide(), edgeNative, edgeSide, edgeAlsoOurs))
+      return false;
     if (!anything) {
       const bool ok = nodeNative || !edgeNative ? declare<NodeSide>(root, *p, nodeNative, false)
                                                 : declare<EdgeSide>(root, *p, true, false);
