@@ -979,9 +979,9 @@ TEST(VmrbRender, AnSvgIsSizedInPixels) {
 
 // --- Ctrl-C and progress ---------------------------------------------------
 
-/// A grid of 150 x 150 without layout: a second or so of layout.
-std::string bigGrid() {
-  const std::uint32_t side = 150;
+/// A grid of side x side without layout: for 150, half a second to a
+/// second of layout, long enough for a Ctrl-C to land in it.
+std::string bigGrid(std::uint32_t side = 150) {
   std::vector<IdPair> edges;
   for (std::uint32_t r = 0; r < side; ++r)
     for (std::uint32_t c = 0; c < side; ++c) {
@@ -1087,7 +1087,9 @@ TEST(VmrbRenderInterrupt, CtrlCPressedAgainLeavesNoFileEither) {
 
 TEST(VmrbRenderInterrupt, ALongRenderShowsItsStepsOnATerminal) {
   const TempFile in(".vmrb"), out(".png");
-  ASSERT_TRUE(writeFile(in.path(), bigGrid()));
+  // Long enough on a quiet machine to pass the half second before the
+  // progress line is drawn.
+  ASSERT_TRUE(writeFile(in.path(), bigGrid(400)));
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   posix_spawn_file_actions_t actions;
